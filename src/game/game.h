@@ -1,0 +1,192 @@
+// Game: the game data file, the maze and the player, the scene and its event spots, the asset
+// files and the title / play / game-over cycle. Everything here runs on the game's one thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "display.h"
+#include "keyboard.h"
+
+namespace brask {
+
+// ---- shared types ---------------------------------------------------------------------------
+
+inline constexpr int gridWidth = 6;
+inline constexpr int gridHeight = 8;
+inline constexpr int eventSlots = 51;
+
+// 0 north, 1 west, 2 south, 3 east: a left turn adds 1, a right turn subtracts 1, modulo 4.
+using Direction = std::int32_t;
+
+struct GridPos {
+    int x = 0;
+    int y = 0;
+};
+
+// grid values by [y][x]; non-zero marks a walkable cell.
+struct MazeGrid {
+    std::array<std::array<std::int32_t, gridWidth>, gridHeight> cells{};
+
+    std::int32_t at(int x, int y) const { return cells[y][x]; }
+    void set(int x, int y, std::int32_t v) { cells[y][x] = v; }
+};
+
+// The player's cell and facing. As read from the file the values are not range-checked.
+struct PlayerState {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    Direction facing = 0;
+};
+
+struct EventRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    Direction facing = 0;
+    std::string trigger;  // key text that fires the spot, "_" for every frame; without its "%"
+    std::string text;     // the message, lines separated by "^"
+    bool fatal = false;   // the trigger was written with the suffix "%"
+    std::string sound;    // base name of an Ogg file in sfx/, or "-" for none
+};
+
+struct EventTable {
+    std::array<EventRecord, eventSlots> slots{};
+    int count = 0;  // slots filled from the file, 0..51
+};
+
+struct GameData {
+    MazeGrid grid;
+    PlayerState start;
+    EventTable events;
+};
+
+// ---- the game data file -----------------------------------------------------------------------
+
+inline constexpr std::size_t numberFieldLimit = 67;
+inline constexpr std::size_t textFieldLimit = 4096;
+
+// One forward pass over game.txt, byte by byte, with at most one held-back character. Never
+// reports a format error: missing or malformed values read as 0 or empty.
+class GameFileReader {
+public:
+    GameFileReader() = default;
+    ~GameFileReader();
+    GameFileReader(const GameFileReader&) = delete;
+    GameFileReader& operator=(const GameFileReader&) = delete;
+
+    bool open(const std::string& path);
+    // Reads from bytes in memory instead of a file (tests and tools).
+    void openBytes(std::string bytes);
+    void close();
+
+    std::int32_t readIntField();
+    std::string readTextField();
+    std::string readLine();
+    bool atEnd();
+
+private:
+    int nextChar();  // the held-back character or the next byte; -1 at the end
+    void holdBack(int c);
+    int peekByte();  // the next byte without taking it (held-back character not included)
+    std::string readField(std::size_t limit, bool numberField);
+    void finishField(int current);
+
+    std::FILE* file_ = nullptr;
+    std::string bytes_;
+    std::size_t bytePos_ = 0;
+    bool fromBytes_ = false;
+    int held_ = -1;
+};
+
+// The number rules applied to a number field's characters.
+std::int32_t convertIntField(std::string_view field);
+
+// Called for every walkable cell right after its value is read. Returning false stops the read
+// (a missing view picture ends the program).
+using WalkableCellHandler = std::function<bool(int x, int y)>;
+
+// Returns false when onWalkableCell stopped the read.
+bool readMazeGrid(GameFileReader& reader, MazeGrid& grid, const WalkableCellHandler& onWalkableCell);
+PlayerState readStart(GameFileReader& reader);
+void readEventTable(GameFileReader& reader, EventTable& events);
+
+// ---- maze and movement ------------------------------------------------------------------------
+
+// True when (x, y) lies inside the grid and its value is not 0.
+bool isWalkable(const MazeGrid& grid, int x, int y);
+
+// Applies a cursor key string to the player. Returns true when the player stepped or turned.
+bool applyMoveKey(PlayerState& player, const MazeGrid& grid, std::string_view key);
+
+// True when the player's cell and facing have a view picture: inside the grid, walkable, facing
+// 0..3.
+bool isShowablePosition(const MazeGrid& grid, const PlayerState& player);
+
+// ---- asset files ------------------------------------------------------------------------------
+
+// view images by [x][y][facing]; only walkable cells are filled.
+struct ViewImages {
+    std::array<std::array<std::array<std::unique_ptr<Image>, 4>, gridHeight>, gridWidth> images;
+
+    const Image* at(int x, int y, int facing) const { return images[x][y][facing].get(); }
+};
+
+// The directory of the running executable, absolute, symbolic links resolved, no trailing "/";
+// empty when it cannot be found.
+const std::string& programDir();
+
+std::string_view facingLetter(Direction facing);
+
+// programDir + "/img/" + y + "_" + x + "_" + letter + ".bmp"
+std::string viewPicturePath(int x, int y, Direction facing);
+
+// True when `path` names a regular file that can be opened for reading. Does not block on FIFOs.
+bool canOpenPicture(const std::string& path);
+
+// Loads the four view pictures of a cell, north, west, south, east, each tested right before
+// its load. On a missing one: the " not found!" line (screen and standard error), and false.
+bool loadViewImages(ViewImages& viewImages, int x, int y);
+std::unique_ptr<Image> loadGameOverImage();
+void showTitlePicture();
+
+// ---- scene and events ---------------------------------------------------------------------------
+
+inline constexpr std::string_view welcomeMessage =
+    "Welcome to Castle Brask. Use the cursor keys to walk around. Find the exit!";
+
+inline constexpr Colour wallBoxColour = 0x80000000;
+inline constexpr Colour floorBoxColour = 0x800000FF;
+inline constexpr Colour playerBoxColour = 0x8CFFFF00;
+inline constexpr Colour panelColour = 0xC8000000;
+inline constexpr Colour textColour = 0xFFFFFFFF;
+inline constexpr int panelTop = 400;
+inline constexpr int textLeft = 5;
+inline constexpr int textTop = 405;
+inline constexpr int lineHeight = 8;
+
+// Draws one frame (the caller holds the screen lock). Returns true when the matched event is
+// fatal; the screen then stays locked for the game-over picture.
+bool drawScene(const PlayerState& player, std::string_view key, const GameData& gameData,
+               const ViewImages& viewImages);
+void drawMinimap(const PlayerState& player, const MazeGrid& grid);
+// Index of the first matching slot, or -1.
+int matchEvent(const PlayerState& player, std::string_view key, const EventTable& events);
+void drawEventText(std::string_view text);
+std::string eventSoundName(const EventRecord& slot);
+// A sound name that stays inside sfx/: not empty, no "/" or "\\", not "." or "..".
+bool isSafeSoundName(std::string_view name);
+
+// ---- game flow ----------------------------------------------------------------------------------
+
+bool isQuitKey(std::string_view key);
+
+// Runs the whole program: start-up, then the title / play / game-over cycle until a quit key.
+// Returns the exit status: 0 after a quit key, 1 when start-up failed.
+int runGame();
+
+}  // namespace brask

@@ -1,0 +1,33 @@
+// brask-tool COMMAND ARGS...: helpers for making and checking a castle.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+void printUsage() {
+    std::fputs(
+        "usage: brask-tool COMMAND ARGS...\n"
+        "  dump GAME.TXT          print what the game reads from a game data file\n"
+        "  decode FILE OUT.pam    decode a BMP file as the game does, write a 640 x 480 PAM\n"
+        "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n",
+        stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage();
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    const brask::tool::Args args(argv + 2, argv + argc);
+    if (command == "dump") return brask::tool::runDump(args);
+    if (command == "decode") return brask::tool::runDecode(args);
+    if (command == "mo3") return brask::tool::runMo3(args);
+    printUsage();
+    return 2;
+}
