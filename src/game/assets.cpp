@@ -1,1 +1,52 @@
-// Placeholder until this file's work lands.
+// The files beside the executable: the directory, the picture names and the picture loads.
+#include <cstdio>
+
+#include "game.h"
+
+namespace brask {
+
+std::string programDir() {
+    const std::string path = executablePath();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string_view facingLetter(Direction facing) {
+    static constexpr std::string_view letters[4] = {"n", "w", "s", "e"};
+    return facing >= 0 && facing <= 3 ? letters[facing] : std::string_view();
+}
+
+std::string viewPicturePath(int x, int y, Direction facing) {
+    return programDir() + "/img/" + std::to_string(y) + "_" + std::to_string(x) + "_" +
+           std::string(facingLetter(facing)) + ".bmp";
+}
+
+// Each picture is tested right before its own load, in the order north, west, south, east.
+// The screen closes as the program ends, too fast to read the line there, so it also goes to
+// standard error.
+bool loadViewImages(ViewImages& viewImages, int x, int y) {
+    for (Direction facing = 0; facing < 4; ++facing) {
+        const std::string name = viewPicturePath(x, y, facing);
+        if (!canOpenPicture(name)) {
+            const std::string line = name + " not found!";
+            printLine(line);
+            std::fprintf(stderr, "%s\n", line.c_str());
+            return false;
+        }
+        auto image = createImage(640, 480);
+        if (image) loadBitmap(name, image.get());
+        viewImages.images[x][y][facing] = std::move(image);
+    }
+    return true;
+}
+
+std::unique_ptr<Image> loadGameOverImage() {
+    auto image = createImage(640, 480);
+    // A null target would mean the screen.
+    if (image) loadBitmap(programDir() + "/img/gameover.bmp", image.get());
+    return image;
+}
+
+void showTitlePicture() { loadBitmap(programDir() + "/img/kestrand.bmp", nullptr); }
+
+}  // namespace brask

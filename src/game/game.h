@@ -136,9 +136,13 @@ struct ViewImages {
     const Image* at(int x, int y, int facing) const { return images[x][y][facing].get(); }
 };
 
-// The directory of the running executable, absolute, symbolic links resolved, no trailing "/";
-// empty when it cannot be found.
-const std::string& programDir();
+// The running executable's path, absolute, symbolic links resolved (at most 1023 bytes); empty
+// when it cannot be found. Platform code.
+std::string executablePath();
+
+// The directory of the running executable, without a trailing "/"; empty when it cannot be
+// found, so that every name then starts at the root directory.
+std::string programDir();
 
 std::string_view facingLetter(Direction facing);
 
@@ -178,7 +182,7 @@ void drawMinimap(const PlayerState& player, const MazeGrid& grid);
 int matchEvent(const PlayerState& player, std::string_view key, const EventTable& events);
 void drawEventText(std::string_view text);
 std::string eventSoundName(const EventRecord& slot);
-// A sound name that stays inside sfx/: not empty, no "/" or "\\", not "." or "..".
+// A sound name that stays inside sfx/: not empty, not "..", no "/" or "\\" (the Windows separator).
 bool isSafeSoundName(std::string_view name);
 
 // ---- game flow ----------------------------------------------------------------------------------

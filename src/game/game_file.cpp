@@ -1,1 +1,315 @@
-// Placeholder until this file's work lands.
+// The game data file: a flat sequence of fields and lines whose meaning comes only from the
+// order in which the game reads them. Nothing here reports a format error.
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "game.h"
+
+namespace brask {
+
+namespace {
+
+constexpr int endOfFile = -1;
+
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+GameFileReader::~GameFileReader() { close(); }
+
+bool GameFileReader::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+void GameFileReader::openBytes(std::string bytes) {
+    close();
+    bytes_ = std::move(bytes);
+    bytePos_ = 0;
+    fromBytes_ = true;
+}
+
+void GameFileReader::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    fromBytes_ = false;
+    bytes_.clear();
+    bytePos_ = 0;
+    held_ = endOfFile;
+}
+
+int GameFileReader::peekByte() {
+    if (fromBytes_) return bytePos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[bytePos_]) : endOfFile;
+    if (!file_) return endOfFile;
+    // A read error counts as the end of the file.
+    const int c = std::getc(file_);
+    if (c == EOF) return endOfFile;
+    std::ungetc(c, file_);
+    return c;
+}
+
+int GameFileReader::nextChar() {
+    if (held_ != endOfFile) {
+        const int c = held_;
+        held_ = endOfFile;
+        return c;
+    }
+    if (fromBytes_) return bytePos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[bytePos_++]) : endOfFile;
+    if (!file_) return endOfFile;
+    const int c = std::getc(file_);
+    return c == EOF ? endOfFile : c;
+}
+
+void GameFileReader::holdBack(int c) { held_ = c; }
+
+bool GameFileReader::atEnd() { return held_ == endOfFile && peekByte() == endOfFile; }
+
+// After a field that ended at a blank, a closing quote or its limit: skip blanks, then swallow
+// one delimiter, or keep the character for the next field.
+void GameFileReader::finishField(int current) {
+    while (isBlank(current)) current = nextChar();
+    if (current == ',' || current == '\n' || current == endOfFile) return;
+    if (current == '\r') {
+        const int after = nextChar();
+        if (after != '\n' && after != endOfFile) holdBack(after);
+        return;
+    }
+    holdBack(current);
+}
+
+std::string GameFileReader::readField(std::size_t limit, bool numberField) {
+    std::string field;
+    int c = nextChar();
+    while (isBlank(c)) c = nextChar();
+
+    bool quoted = false;
+    while (c != endOfFile) {
+        if (c == '\n') return field;
+        if (c == '\r') {
+            const int after = nextChar();
+            if (after != '\n' && after != endOfFile) holdBack(after);
+            return field;
+        }
+        if (c == ',' && !quoted) return field;
+        if (isBlank(c) && !quoted && numberField) {
+            finishField(c);
+            return field;
+        }
+        if (c == '"' && quoted) {
+            if (!numberField) {
+                finishField(nextChar());
+                return field;
+            }
+            quoted = false;
+            c = nextChar();
+            continue;
+        }
+        if (c == '"' && field.empty()) {
+            quoted = true;
+            c = nextChar();
+            continue;
+        }
+        field.push_back(static_cast<char>(c));
+        c = nextChar();
+        if (field.size() == limit) {
+            finishField(c);
+            return field;
+        }
+    }
+    return field;
+}
+
+std::int32_t GameFileReader::readIntField() { return convertIntField(readField(numberFieldLimit, true)); }
+
+std::string GameFileReader::readTextField() { return readField(textFieldLimit, false); }
+
+// A character held back by a malformed field is not lost: the line starts with it.
+std::string GameFileReader::readLine() {
+    std::string line;
+    for (int c = nextChar(); c != endOfFile && c != '\n'; c = nextChar()) line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// ---- number conversion ------------------------------------------------------------------------
+
+namespace {
+
+bool isSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isFraction(std::string_view field) {
+    const std::string_view beforeAmpersand = field.substr(0, field.find('&'));
+    return beforeAmpersand.find_first_of(".eEdD") != std::string_view::npos;
+}
+
+// The longest prefix that reads as a decimal number: spaces, sign, digits with at most one
+// point, then an exponent (e, E, d or D, sign, digits) only when it has digits.
+double readFraction(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && isSpaceChar(field[i])) ++i;
+    std::string number;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) number.push_back(field[i++]);
+    bool digits = false;
+    bool point = false;
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        number.push_back(c);
+    }
+    if (!digits) return 0.0;
+    if (i < field.size() && std::string_view("eEdD").find(field[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < field.size() && (field[j] == '+' || field[j] == '-')) exponent.push_back(field[j++]);
+        const std::size_t firstDigit = j;
+        while (j < field.size() && std::isdigit(static_cast<unsigned char>(field[j]))) exponent.push_back(field[j++]);
+        if (j > firstDigit) number += exponent;
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+// Halves to the even neighbour; values beyond the 32-bit range saturate, and what is not a
+// number at all gives 0.
+std::int32_t roundFraction(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::nearbyint(value);
+    if (rounded >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(rounded);
+}
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+// Digits of `base` up to the first other character, keeping the low 32 bits.
+std::uint32_t readBaseDigits(std::string_view digits, int base) {
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+        const int d = digitValue(c);
+        if (d >= base) break;
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(d);
+    }
+    return value;
+}
+
+std::uint32_t readAmpersandForm(std::string_view afterAmpersand) {
+    if (afterAmpersand.empty()) return 0;
+    switch (afterAmpersand[0]) {
+        case 'H': case 'h': return readBaseDigits(afterAmpersand.substr(1), 16);
+        case 'O': case 'o': return readBaseDigits(afterAmpersand.substr(1), 8);
+        case 'B': case 'b': return readBaseDigits(afterAmpersand.substr(1), 2);
+        default: return readBaseDigits(afterAmpersand, 8);
+    }
+}
+
+// Accumulated as an unsigned 32-bit number: above 2^32 - 1 it saturates; a "-" negates modulo
+// 2^32.
+std::uint32_t readDecimal(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && isSpaceChar(field[i])) ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    std::uint64_t value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<std::uint64_t>(field[i] - '0');
+        if (value > 0xFFFFFFFFull) value = 0xFFFFFFFFull + 1;  // sticky: stays saturated
+    }
+    const std::uint32_t magnitude = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+    return negative ? 0u - magnitude : magnitude;
+}
+
+}  // namespace
+
+std::int32_t convertIntField(std::string_view field) {
+    if (isFraction(field)) return roundFraction(readFraction(field));
+    std::size_t start = 0;
+    while (start < field.size() && field[start] == ' ') ++start;
+    const std::string_view rest = field.substr(start);
+    const std::uint32_t bits = !rest.empty() && rest[0] == '&' ? readAmpersandForm(rest.substr(1)) : readDecimal(rest);
+    return static_cast<std::int32_t>(bits);
+}
+
+// ---- the three reading operations -----------------------------------------------------------
+
+bool readMazeGrid(GameFileReader& reader, MazeGrid& grid, const WalkableCellHandler& onWalkableCell) {
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) {
+            grid.set(x, y, reader.readIntField());
+            if (grid.at(x, y) != 0 && onWalkableCell && !onWalkableCell(x, y)) return false;
+        }
+    }
+    return true;
+}
+
+PlayerState readStart(GameFileReader& reader) {
+    PlayerState start;
+    start.x = reader.readIntField();
+    start.y = reader.readIntField();
+    start.facing = reader.readIntField();
+    return start;
+}
+
+namespace {
+
+std::string trimSpacesLowered(std::string text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+void readFacingLetter(GameFileReader& reader, EventRecord& record) {
+    const std::string letter = trimSpacesLowered(reader.readTextField());
+    if (letter == "n") record.facing = 0;
+    else if (letter == "s") record.facing = 2;
+    else if (letter == "w") record.facing = 1;
+    else if (letter == "e") record.facing = 3;
+}
+
+void readEventRecord(GameFileReader& reader, EventRecord& record) {
+    reader.readLine();  // the separator line: any text, dropped
+    record.y = reader.readIntField();
+    record.x = reader.readIntField();
+    readFacingLetter(reader, record);
+    record.trigger = reader.readTextField();
+    record.fatal = !record.trigger.empty() && record.trigger.back() == '%';
+    if (record.fatal) record.trigger.pop_back();
+    record.sound = reader.readTextField();
+    record.text = reader.readLine();
+}
+
+}  // namespace
+
+// Records past the 51st are read the same way into a scratch record and dropped, so a long file
+// costs no memory.
+void readEventTable(GameFileReader& reader, EventTable& events) {
+    int index = 0;
+    while (!reader.atEnd()) {
+        if (index < eventSlots) {
+            readEventRecord(reader, events.slots[index]);
+            ++index;
+        } else {
+            EventRecord dropped;
+            readEventRecord(reader, dropped);
+        }
+    }
+    events.count = index;
+}
+
+}  // namespace brask

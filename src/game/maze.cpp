@@ -1,1 +1,61 @@
-// Placeholder until this file's work lands.
+// The player's place in the maze and the cursor keys that move it.
+#include "game.h"
+
+namespace brask {
+
+namespace {
+
+struct Step {
+    int dx;
+    int dy;
+};
+
+// Indexed by facing: 0 north, 1 west, 2 south, 3 east.
+constexpr Step forwardStep[4] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+
+constexpr char upKey = 'H';
+constexpr char downKey = 'P';
+constexpr char leftKey = 'K';
+constexpr char rightKey = 'M';
+
+bool isValidFacing(Direction facing) { return facing >= 0 && facing <= 3; }
+
+// Any facing, even one read out of range, lands in 0..3 after a turn.
+Direction turned(Direction facing, int by) { return ((facing + by) % 4 + 4) % 4; }
+
+// A facing outside 0..3 has no direction to step in.
+bool tryStep(PlayerState& player, const MazeGrid& grid, int sign) {
+    if (!isValidFacing(player.facing)) return false;
+    const Step step = forwardStep[player.facing];
+    const int x = player.x + sign * step.dx;
+    const int y = player.y + sign * step.dy;
+    if (!isWalkable(grid, x, y)) return false;
+    player.x = x;
+    player.y = y;
+    return true;
+}
+
+}  // namespace
+
+// Cells outside the grid are never walkable, so a step outward from a border cell does nothing.
+bool isWalkable(const MazeGrid& grid, int x, int y) {
+    if (x < 0 || x >= gridWidth || y < 0 || y >= gridHeight) return false;
+    return grid.at(x, y) != 0;
+}
+
+bool isShowablePosition(const MazeGrid& grid, const PlayerState& player) {
+    return isWalkable(grid, player.x, player.y) && isValidFacing(player.facing);
+}
+
+bool applyMoveKey(PlayerState& player, const MazeGrid& grid, std::string_view key) {
+    if (key.size() != 2 || static_cast<unsigned char>(key[0]) != 255) return false;
+    switch (key[1]) {
+        case upKey: return tryStep(player, grid, +1);
+        case downKey: return tryStep(player, grid, -1);
+        case leftKey: player.facing = turned(player.facing, +1); return true;
+        case rightKey: player.facing = turned(player.facing, -1); return true;
+        default: return false;
+    }
+}
+
+}  // namespace brask

@@ -1,1 +1,98 @@
-// Placeholder until this file's work lands.
+// One frame of play: the view, the minimap, the text panel and the first matching event spot.
+#include "audio.h"
+#include "game.h"
+
+namespace brask {
+
+namespace {
+
+int boxLeft(int x) { return 5 + 10 * x; }
+int boxTop(int y) { return 5 + 10 * y; }
+
+std::string lowerCased(std::string_view key) {
+    std::string lowered(key);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+// A position without a view picture (off the grid, on a wall, or a facing outside 0..3, all
+// possible only through the start line of the data file) shows a black view.
+void drawView(const PlayerState& player, const GameData& gameData, const ViewImages& viewImages) {
+    if (isShowablePosition(gameData.grid, player)) {
+        putImage(0, 0, viewImages.at(player.x, player.y, player.facing), PutMode::opaque);
+    } else {
+        fillBox(0, 0, 639, 479, defaultBackground);
+    }
+}
+
+void playEventSound(const EventRecord& slot) {
+    const std::string name = eventSoundName(slot);
+    if (isSafeSoundName(name)) playSoundFile(programDir() + "/sfx/" + name + ".ogg");
+}
+
+}  // namespace
+
+void drawMinimap(const PlayerState& player, const MazeGrid& grid) {
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) {
+            Colour colour = wallBoxColour;
+            if (isWalkable(grid, x, y)) colour = floorBoxColour;
+            if (x == player.x && y == player.y) colour = playerBoxColour;
+            fillBox(boxLeft(x), boxTop(y), boxLeft(x) + 8, boxTop(y) + 8, colour);
+        }
+    }
+}
+
+int matchEvent(const PlayerState& player, std::string_view key, const EventTable& events) {
+    const std::string lowered = lowerCased(key);
+    for (int i = 0; i < eventSlots; ++i) {
+        const EventRecord& slot = events.slots[i];
+        if (slot.x != player.x || slot.y != player.y || slot.facing != player.facing) continue;
+        if (slot.trigger == lowered || slot.trigger == "_") return i;
+    }
+    return -1;
+}
+
+void drawEventText(std::string_view text) {
+    int lineY = textTop;
+    for (std::size_t caret = text.find('^'); caret != std::string_view::npos; caret = text.find('^')) {
+        drawText(textLeft, lineY, text.substr(0, caret), textColour);
+        text.remove_prefix(caret + 1);
+        lineY += lineHeight;
+    }
+    drawText(textLeft, lineY, text, textColour);
+}
+
+std::string eventSoundName(const EventRecord& slot) {
+    std::string name;
+    if (slot.fatal) name = "die";
+    if (slot.sound != "-") name = slot.sound;
+    return name;
+}
+
+// The name comes from the data file and is put into a path: it must not lead out of sfx/.
+bool isSafeSoundName(std::string_view name) {
+    if (name.empty() || name == "..") return false;
+    return name.find_first_of("/\\") == std::string_view::npos;
+}
+
+bool drawScene(const PlayerState& player, std::string_view key, const GameData& gameData,
+               const ViewImages& viewImages) {
+    drawView(player, gameData, viewImages);
+    drawMinimap(player, gameData.grid);
+    fillBox(0, panelTop, 639, 479, panelColour);
+
+    const int matched = matchEvent(player, key, gameData.events);
+    if (matched < 0) {
+        drawText(textLeft, textTop, welcomeMessage, textColour);
+        return false;
+    }
+    const EventRecord& slot = gameData.events.slots[matched];
+    drawEventText(slot.text);
+    playEventSound(slot);
+    return slot.fatal;
+}
+
+}  // namespace brask
