@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "game.h"
@@ -19,8 +20,11 @@ bool isBlank(int c) { return c == ' ' || c == '\t'; }
 
 GameFileReader::~GameFileReader() { close(); }
 
+// Only a regular file is a game file: a directory would read as empty, a FIFO could block.
 bool GameFileReader::open(const std::string& path) {
     close();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     file_ = std::fopen(path.c_str(), "rb");
     return file_ != nullptr;
 }

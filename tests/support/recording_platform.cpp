@@ -1,0 +1,174 @@
+#include "recording_platform.h"
+
+#include <cstdio>
+#include <map>
+
+#include "audio.h"
+#include "game.h"
+
+namespace brask::testing {
+
+namespace {
+
+Recording theRecording;
+std::map<const Image*, std::string> imageLabels;
+int emptyPolls = 0;
+
+void record(std::string line) { theRecording.calls.push_back(std::move(line)); }
+
+std::string hex(Colour colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", colour);
+    return text;
+}
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        }
+    }
+    return out;
+}
+
+std::string labelOf(const Image* image) {
+    if (!image) return "none";
+    const auto it = imageLabels.find(image);
+    return it == imageLabels.end() ? "unloaded" : it->second;
+}
+
+}  // namespace
+
+Recording& recording() { return theRecording; }
+
+Recording& resetRecording(const std::string& gameDir) {
+    theRecording = Recording{};
+    theRecording.gameDir = gameDir;
+    imageLabels.clear();
+    emptyPolls = 0;
+    return theRecording;
+}
+
+std::string relativeToGame(const std::string& path) {
+    const std::string& dir = theRecording.gameDir;
+    if (!dir.empty() && path.compare(0, dir.size(), dir) == 0) return "$DIR" + path.substr(dir.size());
+    return path;
+}
+
+}  // namespace brask::testing
+
+// ---- the operations the game calls --------------------------------------------------------------
+
+namespace brask {
+
+using testing::escaped;
+using testing::record;
+
+std::string executablePath() { return testing::theRecording.gameDir + "/brask"; }
+
+int openScreen(int width, int height, int depth, int pages, int flags, int refreshRate) {
+    record("openScreen " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(depth) +
+           " " + std::to_string(pages) + " " + std::to_string(flags) + " " + std::to_string(refreshRate));
+    return testing::theRecording.openScreenResult;
+}
+
+void hideMouseCursor() { record("hideMouseCursor"); }
+
+std::unique_ptr<Image> createImage(int width, int height) {
+    record("createImage " + std::to_string(width) + " " + std::to_string(height));
+    auto image = std::make_unique<Image>();
+    image->width = width;
+    image->height = height;
+    return image;
+}
+
+int loadBitmap(std::string_view path, Image* target) {
+    const std::string relative = testing::relativeToGame(std::string(path));
+    if (target) testing::imageLabels[target] = relative.substr(relative.rfind('/') + 1);
+    record("loadBitmap " + relative + (target ? " image" : " screen"));
+    return 0;
+}
+
+int putImage(double x, double y, const Image* image, PutMode mode) {
+    record("putImage " + testing::number(x) + " " + testing::number(y) + " " + testing::labelOf(image) +
+           (mode == PutMode::opaque ? " opaque" : " transparent"));
+    return 0;
+}
+
+int fillBox(double x1, double y1, double x2, double y2, Colour colour) {
+    record("fillBox " + testing::number(x1) + " " + testing::number(y1) + " " + testing::number(x2) + " " +
+           testing::number(y2) + " " + testing::hex(colour));
+    return 0;
+}
+
+void lockScreen() { record("lockScreen"); }
+
+void unlockScreen(int firstRow, int lastRow) {
+    record("unlockScreen " + std::to_string(firstRow) + " " + std::to_string(lastRow));
+}
+
+int drawText(double x, double y, std::string_view text, std::optional<Colour> colour) {
+    record("drawText " + testing::number(x) + " " + testing::number(y) + " " +
+           testing::hex(colour.value_or(defaultForeground)) + " \"" + escaped(text) + "\"");
+    return 0;
+}
+
+void printLine(std::string_view text) {
+    record("printLine \"" + escaped(testing::relativeToGame(std::string(text))) + "\"");
+}
+
+KeyString pollKey() {
+    auto& keys = testing::theRecording.keys;
+    if (keys.empty()) {
+        if (++testing::emptyPolls > testing::theRecording.idlePollsBeforeEnd) throw testing::ScriptEnded{};
+        record("pollKey \"\"");
+        return {};
+    }
+    testing::emptyPolls = 0;
+    KeyString key = keys.front();  // an empty entry is a pause: one poll finds no key
+    keys.pop_front();
+    record("pollKey \"" + escaped(key) + "\"");
+    return key;
+}
+
+KeyCode waitKey() {
+    auto& keys = testing::theRecording.keys;
+    while (!keys.empty() && keys.front().empty()) keys.pop_front();  // pauses only matter to pollKey
+    if (keys.empty()) throw testing::ScriptEnded{};
+    const KeyString key = keys.front();
+    keys.pop_front();
+    record("waitKey \"" + escaped(key) + "\"");
+    return key.empty() ? 0 : static_cast<unsigned char>(key[0]);
+}
+
+void sleepMs(std::int32_t ms) { record("sleepMs " + std::to_string(ms)); }
+
+void initAudio() { record("initAudio"); }
+
+ChannelHandle loadMusic(const std::string& path) {
+    record("loadMusic " + testing::relativeToGame(path));
+    return 7;
+}
+
+void playChannel(ChannelHandle channel) { record("playChannel " + std::to_string(channel)); }
+
+ChannelHandle playSoundFile(const std::string& path) {
+    record("playSoundFile " + testing::relativeToGame(path));
+    return 9;
+}
+
+void shutdownAudio() { record("shutdownAudio"); }
+
+}  // namespace brask
