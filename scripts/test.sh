@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Brask with its tests and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -DBRASK_TESTS=ON -DBRASK_BENCH=ON >/dev/null
+cmake --build build -j"$(nproc)"
+ctest --test-dir build --output-on-failure --timeout 600
