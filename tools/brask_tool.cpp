@@ -12,7 +12,8 @@ void printUsage() {
         "usage: brask-tool COMMAND ARGS...\n"
         "  dump GAME.TXT          print what the game reads from a game data file\n"
         "  decode FILE OUT.pam    decode a BMP file as the game does, write a 640 x 480 PAM\n"
-        "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n",
+        "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n"
+        "  paint GAME.TXT IMGDIR  draw the castle's view, title and game-over pictures\n",
         stderr);
 }
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return brask::tool::runDump(args);
     if (command == "decode") return brask::tool::runDecode(args);
     if (command == "mo3") return brask::tool::runMo3(args);
+    if (command == "paint") return brask::tool::runPaint(args);
     printUsage();
     return 2;
 }

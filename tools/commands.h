@@ -12,5 +12,6 @@ using Args = std::vector<std::string>;
 int runDump(const Args& args);    // dump GAME.TXT
 int runDecode(const Args& args);  // decode FILE OUT.pam
 int runMo3(const Args& args);     // MO3 writing (see its usage text)
+int runPaint(const Args& args);   // paint GAME.TXT IMGDIR
 
 }  // namespace brask::tool
