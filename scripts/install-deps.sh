@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake pkg-config make
   # window, keys and pointer
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev
+  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev
   # audio: output, tracker modules, Ogg Vorbis
   libsdl2-dev libopenmpt-dev libvorbis-dev
   # tests and benchmarks
