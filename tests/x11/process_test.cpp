@@ -1,0 +1,228 @@
+// The screen in a process of its own (x11_screen_child): a real display-size switch on Xorg with the
+// dummy driver, given back however the program ends; and the start without a display.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_picture.h"
+#include "xvfb_fixture.h"
+
+namespace brask {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::XServer;
+using Clock = std::chrono::steady_clock;
+
+const char* const childPath = SCREEN_CHILD;
+const char* const childTitle = "x11_screen_child";
+
+std::string hex(std::uint32_t value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+}
+
+std::string describe(int status) {
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+void expectPicture(const XServer& server, ::Window window, int top) {
+    const test::Capture shown = server.capture(window, 0, top, test::pictureWidth, test::pictureHeight);
+    ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(test::pictureWidth * test::pictureHeight));
+    int mismatches = 0;
+    std::ostringstream report;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint32_t expected = test::expectedPicturePixel(x, y);
+            if (shown.at(x, y) != expected && ++mismatches <= 5) {
+                report << " (" << x << "," << y << ") expected " << hex(expected) << " actual " << hex(shown.at(x, y));
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << report.str();
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        if (access((directory + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// ---- without a display ---------------------------------------------------------------------------
+
+TEST(ScreenProcess, WithoutADisplayItExitsWithOneLineOnStandardError) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"DISPLAY"}, "brask: cannot open the window: DISPLAY is not set\n"},
+        {{"DISPLAY=:4094"}, "brask: cannot open the window: display :4094 refused the connection\n"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess child(childPath, {"full"}, c.environment);
+        child.closeInput();
+        int status = 0;
+        ASSERT_TRUE(child.wait(status, 20s)) << c.environment[0];
+        EXPECT_EQ(describe(status), "exit status 1") << c.environment[0];
+        EXPECT_EQ(child.errorOutput(), c.expected);
+    }
+}
+
+// ---- a real size switch --------------------------------------------------------------------------
+
+class XorgFullScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!onPath("Xorg")) return;  // the test skips; every other failure to start fails it
+        workDir = new test::TempDir;
+        try {
+            server = XServer::startXorgDummy(workDir->path()).release();
+        } catch (const std::exception& error) {
+            startError = error.what();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+        delete workDir;
+        workDir = nullptr;
+    }
+    void SetUp() override {
+        if (!onPath("Xorg")) GTEST_SKIP() << "Xorg is not installed";
+        ASSERT_NE(server, nullptr) << "Xorg with the dummy driver did not start: " << startError;
+        int width, height;
+        server->screenSize(width, height);
+        ASSERT_EQ(width, 1024);
+        ASSERT_EQ(height, 768);
+    }
+
+    // Starts the child full-screen and checks that it switched the display to 640 x 480 or 600.
+    std::unique_ptr<ChildProcess> startFullScreen(::Window& window, int& top) {
+        auto child = std::make_unique<ChildProcess>(childPath, std::vector<std::string>{"full"},
+                                                    std::vector<std::string>{"DISPLAY=" + server->displayName()});
+        std::string line;
+        EXPECT_TRUE(child->readLine(line, 20s) && line == "ready") << child->errorOutput();
+        int width, height;
+        server->screenSize(width, height);
+        EXPECT_EQ(width, 640);
+        EXPECT_TRUE(height == 480 || height == 600) << "height " << height;
+        window = server->findWindow(childTitle, 5s);
+        EXPECT_NE(window, 0u);
+        const XServer::WindowInfo info = server->windowInfo(window);
+        EXPECT_TRUE(info.overrideRedirect);
+        EXPECT_EQ(info.width, width);
+        EXPECT_EQ(info.height, height);
+        top = (height - 480) / 2;
+        return child;
+    }
+
+    void expectSizeRestored() const {
+        int width, height;
+        server->screenSize(width, height);
+        EXPECT_EQ(width, 1024);
+        EXPECT_EQ(height, 768);
+    }
+
+    static test::TempDir* workDir;
+    static XServer* server;
+    static inline std::string startError;
+};
+test::TempDir* XorgFullScreen::workDir = nullptr;
+XServer* XorgFullScreen::server = nullptr;
+
+TEST_F(XorgFullScreen, SizeIsSwitchedAndGivenBackHoweverTheProgramEnds) {
+    struct Case {
+        const char* how;
+        int signalNumber;  // 0: ends by returning from main
+        bool closeInput;
+    };
+    const std::vector<Case> cases = {
+        {"exit command", 0, false}, {"end of input", 0, true}, {"SIGTERM", SIGTERM, false},
+        {"SIGINT", SIGINT, false},  {"SIGHUP", SIGHUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ::Window window = 0;
+        int top = 0;
+        auto child = startFullScreen(window, top);
+        if (window != 0) expectPicture(*server, window, top);
+        if (c.signalNumber != 0) {
+            child->signal(c.signalNumber);
+        } else if (c.closeInput) {
+            child->closeInput();
+        } else {
+            child->writeLine("exit");
+        }
+        int status = 0;
+        ASSERT_TRUE(child->wait(status, 20s));
+        if (c.signalNumber != 0) {
+            EXPECT_EQ(describe(status), std::string("signal ") + strsignal(c.signalNumber));
+        } else {
+            EXPECT_EQ(describe(status), "exit status 0");
+        }
+        expectSizeRestored();
+        EXPECT_EQ(server->windowsNamed(childTitle).size(), 0u) << "window left behind";
+    }
+}
+
+TEST_F(XorgFullScreen, AltEnterGivesTheSizeBackAndTakesItAgain) {
+    ::Window window = 0;
+    int top = 0;
+    auto child = startFullScreen(window, top);
+    ASSERT_NE(window, 0u);
+
+    server->pressKey(XK_Return, {XK_Alt_L});  // the keyboard is grabbed: no focus needed
+    auto giveUp = Clock::now() + 10s;
+    ::Window windowed = 0;
+    while ((windowed == 0 || windowed == window) && Clock::now() < giveUp) {
+        windowed = server->findWindow(childTitle, 100ms);
+    }
+    ASSERT_NE(windowed, window);
+    expectSizeRestored();
+    const XServer::WindowInfo info = server->windowInfo(windowed);
+    EXPECT_FALSE(info.overrideRedirect);
+    EXPECT_EQ(info.x, (1024 - 640) / 2);
+    EXPECT_EQ(info.y, (768 - 480) / 2);
+    ASSERT_TRUE(server->waitForPixel(windowed, 639, 479, 0x00FF00, 5s));
+    expectPicture(*server, windowed, 0);
+
+    server->focus(windowed);
+    server->pressKey(XK_Return, {XK_Alt_L});
+    ::Window full = 0;
+    giveUp = Clock::now() + 10s;
+    while ((full == 0 || full == windowed) && Clock::now() < giveUp) full = server->findWindow(childTitle, 100ms);
+    ASSERT_NE(full, windowed);
+    int width, height;
+    server->screenSize(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_TRUE(server->windowInfo(full).overrideRedirect);
+    ASSERT_TRUE(server->waitForPixel(full, 639, top + 479, 0x00FF00, 5s));
+    expectPicture(*server, full, top);
+
+    child->writeLine("exit");
+    int status = 0;
+    ASSERT_TRUE(child->wait(status, 20s));
+    EXPECT_EQ(describe(status), "exit status 0");
+    expectSizeRestored();
+}
+
+}  // namespace
+}  // namespace brask

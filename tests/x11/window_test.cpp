@@ -1,0 +1,451 @@
+// The screen's X11 window in this process, on real Xvfb servers, looked at and typed into by a
+// second client: what becomes visible and when, the key strings real key events give, the close
+// request, auto-repeat, exposure, the pointer, Alt+Enter, and the fallbacks (no shared memory, a
+// 16-bit display, no display at all).
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display.h"
+#include "keyboard.h"
+#include "test_picture.h"
+#include "x11_pixels.h"
+#include "xvfb_fixture.h"
+
+namespace brask {
+namespace {
+
+using namespace std::chrono_literals;
+using test::XServer;
+using Clock = std::chrono::steady_clock;
+
+// This program's window title: its file name without extension.
+const char* const title = "x11_window_tests";
+
+std::string hex(std::uint32_t value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << value;
+    return out.str();
+}
+
+test::XvfbOptions serverOptions(int width, int height, int depth = 24, std::vector<std::string> extraArgs = {}) {
+    test::XvfbOptions options;
+    options.width = width;
+    options.height = height;
+    options.depth = depth;
+    options.extraArgs = std::move(extraArgs);
+    return options;
+}
+
+void drainKeys() {
+    while (takeKey() != 0) {
+    }
+}
+
+// The next key string pollKey gives, waiting up to `timeout` for one; empty if none came.
+KeyString nextKey(std::chrono::milliseconds timeout = 3s) {
+    const auto giveUp = Clock::now() + timeout;
+    while (Clock::now() < giveUp) {
+        KeyString key = pollKey();
+        if (!key.empty()) return key;
+        std::this_thread::sleep_for(1ms);
+    }
+    return {};
+}
+
+std::string printable(const KeyString& key) {
+    std::ostringstream out;
+    for (unsigned char c : key) out << (c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : "\\x" + hex(c).substr(2));
+    return out.str();
+}
+
+// Compares the window's picture area (640 x 480 from row `top`) with the test picture, pixel by
+// pixel; on a mismatch it names the first few and saves a screenshot.
+void expectPicture(const XServer& server, ::Window window, int top = 0, Colour shift = 0) {
+    const test::Capture shown = server.capture(window, 0, top, test::pictureWidth, test::pictureHeight);
+    ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(test::pictureWidth * test::pictureHeight))
+        << "could not read the window";
+    int mismatches = 0;
+    std::ostringstream report;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint32_t expected = test::expectedPicturePixel(x, y, shift);
+            if (shown.at(x, y) != expected && ++mismatches <= 5) {
+                report << " (" << x << "," << y << ") expected " << hex(expected) << " actual " << hex(shown.at(x, y));
+            }
+        }
+    }
+    if (mismatches > 0) {
+        const std::string path = "/tmp/brask-x11-mismatch-" + std::to_string(getpid()) + ".png";
+        XServer::saveScreenshot(shown, path);
+        ADD_FAILURE() << mismatches << " pixels differ:" << report.str() << "; screenshot " << path;
+    }
+}
+
+// openScreen on `server` for the span of a test; the screen is closed before the server goes.
+class OpenScreen {
+public:
+    OpenScreen(const XServer& server, int flags) : server_(server) {
+        setenv("DISPLAY", server.displayName().c_str(), 1);
+        result_ = openScreen(640, 480, 32, 2, flags, 0);
+        if (result_ == 0) window_ = server.findWindow(title, 5s);
+        drainKeys();
+    }
+    ~OpenScreen() { closeScreen(); }
+    OpenScreen(const OpenScreen&) = delete;
+    OpenScreen& operator=(const OpenScreen&) = delete;
+
+    int result() const { return result_; }
+    ::Window window() const { return window_; }
+    // After a mode switch the window is a new one.
+    ::Window refind() { return window_ = server_.findWindow(title, 5s); }
+
+private:
+    const XServer& server_;
+    int result_ = 1;
+    ::Window window_ = 0;
+};
+
+// ---- an 800 x 600 display: no 640-wide size, so always a centred window ----------------------
+
+class WindowOnXvfb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = XServer::startXvfb(serverOptions(800, 600)).release(); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    static XServer* server;
+};
+XServer* WindowOnXvfb::server = nullptr;
+
+TEST_F(WindowOnXvfb, FullScreenWithoutASizeGivesACentredBlackWindow) {
+    OpenScreen screen(*server, fullScreen | alphaPrimitives);
+    ASSERT_EQ(screen.result(), 0);
+    ASSERT_NE(screen.window(), 0u) << "no window titled " << title;
+    const XServer::WindowInfo info = server->windowInfo(screen.window());
+    EXPECT_EQ(info.x, 80);
+    EXPECT_EQ(info.y, 60);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    EXPECT_FALSE(info.overrideRedirect);
+    const test::Capture shown = server->captureAll(screen.window());
+    ASSERT_EQ(shown.pixels.size(), 640u * 480u);
+    for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
+        ASSERT_EQ(shown.pixels[i], 0x000000u) << "pixel " << i % 640 << "," << i / 640 << " actual " << hex(shown.pixels[i]);
+    }
+}
+
+TEST_F(WindowOnXvfb, AFrameAppearsWholeAtTheLastUnlockOnly) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    expectPicture(*server, screen.window());  // shown by the time unlockScreen returned
+
+    const Colour shift = 0x00FFFFFF;
+    lockScreen();
+    lockScreen();
+    fillBox(0, 0, 639, 479, 0xFF0000FF);
+    std::this_thread::sleep_for(50ms);  // time the event thread would need to show anything
+    EXPECT_EQ(server->pixel(screen.window(), 0, 0), 0x203040u) << "visible inside the frame";
+    unlockScreen(-1, -1);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(server->pixel(screen.window(), 0, 0), 0x203040u) << "visible before the last unlock";
+    test::drawTestPicture(shift);  // nested: still inside the outer lock
+    EXPECT_EQ(server->pixel(screen.window(), 639, 479), 0x00FF00u) << "visible before the last unlock";
+    unlockScreen(-1, -1);
+    expectPicture(*server, screen.window(), 0, shift);
+}
+
+TEST_F(WindowOnXvfb, DrawingOutsideAFrameIsShownAtOnce) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    struct Case {
+        double left, top, right, bottom;
+        Colour colour;
+        int x, y;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 639, 479, 0xFFFFFFFF, 320, 240, 0xFFFFFF},
+        {0, 0, 0, 0, 0xFF010203, 0, 0, 0x010203},
+        {639, 479, 639, 479, 0xFFFEFDFC, 639, 479, 0xFEFDFC},
+        {100, 100, 200, 200, 0x80000000, 150, 150, 0x7F7F7F},  // blended over white
+    };
+    for (const Case& c : cases) {
+        fillBox(c.left, c.top, c.right, c.bottom, c.colour);
+        EXPECT_EQ(server->pixel(screen.window(), c.x, c.y), c.expected)
+            << "box colour " << hex(c.colour) << " at " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(WindowOnXvfb, KeysGiveTheirKeyStrings) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    server->focus(screen.window());
+    struct Case {
+        const char* what;
+        unsigned long keysym;
+        std::vector<unsigned long> modifiers;
+        KeyString expected;
+    };
+    const std::vector<Case> cases = {
+        {"Up", XK_Up, {}, "\xffH"},
+        {"Down", XK_Down, {}, "\xffP"},
+        {"Left", XK_Left, {}, "\xffK"},
+        {"Right", XK_Right, {}, "\xffM"},
+        {"Shift+Up", XK_Up, {XK_Shift_L}, "\xffH"},
+        {"Ctrl+Left", XK_Left, {XK_Control_L}, "\xffK"},
+        {"Escape", XK_Escape, {}, "\x1b"},
+        {"Enter", XK_Return, {}, "\r"},
+        {"a", XK_a, {}, "a"},
+        {"Shift+a", XK_a, {XK_Shift_L}, "A"},
+        {"z", XK_z, {}, "z"},
+        {"Ctrl+a", XK_a, {XK_Control_L}, "\x01"},
+        {"Shift+1", XK_1, {XK_Shift_L}, "!"},
+        {"F1", XK_F1, {}, "\xff;"},
+        {"Shift+F1", XK_F1, {XK_Shift_L}, "\xff;"},
+        {"Ctrl+F1", XK_F1, {XK_Control_L}, "\xff;"},
+        {"Alt+F1", XK_F1, {XK_Alt_L}, "\xff;"},
+        {"F10", XK_F10, {}, "\xff" "D"},
+        {"Delete", XK_Delete, {}, "\x7f"},
+        {"Home", XK_Home, {}, "\xffG"},
+        {"Page Down", XK_Next, {}, "\xffQ"},
+        {"BackSpace", XK_BackSpace, {}, "\b"},
+        {"Tab", XK_Tab, {}, "\t"},
+    };
+    for (const Case& c : cases) {
+        server->pressKey(c.keysym, c.modifiers);
+        const KeyString key = nextKey();
+        EXPECT_EQ(printable(key), printable(c.expected)) << c.what;
+    }
+    // Modifiers, F11 and F12 alone post nothing: the next key after them is the marker.
+    for (unsigned long silent : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_F11, XK_F12}) server->pressKey(silent);
+    server->pressKey(XK_x);
+    EXPECT_EQ(nextKey(), "x");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(printable(pollKey()), "") << "a release posted a key";
+}
+
+TEST_F(WindowOnXvfb, KeysPressedWhileBusyWaitInOrder) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    server->focus(screen.window());
+    lockScreen();  // the event thread is held off as by a long frame
+    for (unsigned long keysym : {XK_b, XK_r, XK_a, XK_s, XK_k}) server->pressKey(keysym);
+    std::this_thread::sleep_for(30ms);
+    unlockScreen(-1, -1);
+    std::string typed;
+    for (int i = 0; i < 5; ++i) typed += nextKey();
+    EXPECT_EQ(typed, "brask");
+}
+
+TEST_F(WindowOnXvfb, CloseRequestGivesTheCloseKeyAndTheWindowStays) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    server->sendCloseRequest(screen.window());
+    EXPECT_EQ(printable(nextKey()), printable("\xffk"));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(server->windowInfo(screen.window()).viewable);
+    test::drawTestPicture();
+    expectPicture(*server, screen.window());
+}
+
+TEST_F(WindowOnXvfb, HeldKeyRepeatsAndItsReleasePostsNothing) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    server->focus(screen.window());
+    constexpr int delayMs = 200;
+    constexpr int intervalMs = 40;
+    server->setAutoRepeat(delayMs, intervalMs);
+    std::vector<KeyString> keys;
+    const auto pressed = Clock::now();
+    server->keyDown(XK_Up);
+    while (Clock::now() - pressed < 700ms) {
+        if (KeyString key = pollKey(); !key.empty()) keys.push_back(key);
+        std::this_thread::sleep_for(1ms);
+    }
+    server->keyUp(XK_Up);
+    const auto heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
+    std::this_thread::sleep_for(100ms);
+    for (KeyString key; !(key = pollKey()).empty();) keys.push_back(key);
+    server->setAutoRepeat(660, 40);
+
+    // One press plus one key per repeat: at least a few repeats in 500 ms past the delay, at most
+    // one per interval over the whole time held.
+    EXPECT_GE(keys.size(), 4u);
+    EXPECT_LE(static_cast<long long>(keys.size()), 2 + heldMs / intervalMs);
+    for (const KeyString& key : keys) EXPECT_EQ(printable(key), printable("\xffH"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(pollKey(), "") << "keys after the release";
+}
+
+TEST_F(WindowOnXvfb, ExposedWindowIsRedrawn) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    // The server keeps covered windows' contents here, so exposure is caused directly: the second
+    // client clears the window and asks for Expose events. Holding the display lock keeps the
+    // event thread from answering until the cleared window has been seen.
+    lockScreen();
+    XClearArea(server->client(), screen.window(), 0, 0, 0, 0, True);
+    XSync(server->client(), False);
+    EXPECT_EQ(server->pixel(screen.window(), 20, 20), 0x000000u) << "the window was not cleared";
+    unlockScreen(1, 0);  // marks no rows: only the exposure can bring the picture back
+    ASSERT_TRUE(server->waitForPixel(screen.window(), 20, 20, 0xFF0000, 2s)) << "not redrawn";
+    expectPicture(*server, screen.window());
+}
+
+TEST_F(WindowOnXvfb, PointerIsHiddenOverTheWindowOnlyAfterHiding) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    server->movePointer(400, 300);  // over the window
+    EXPECT_FALSE(server->cursorIsInvisible()) << "hidden before hideMouseCursor";
+    hideMouseCursor();
+    EXPECT_TRUE(server->cursorIsInvisible()) << "visible over the window after hideMouseCursor";
+    server->movePointer(10, 10);  // on the desktop beside the window
+    EXPECT_FALSE(server->cursorIsInvisible()) << "hidden away from the window";
+    server->movePointer(400, 300);
+    EXPECT_TRUE(server->cursorIsInvisible());
+}
+
+// ---- a 640 x 480 display: full screen is possible (no real switch, the size is already right) --
+
+class FullScreenOnXvfb : public WindowOnXvfb {
+protected:
+    static void SetUpTestSuite() { server = XServer::startXvfb(serverOptions(640, 480)).release(); }
+};
+
+TEST_F(FullScreenOnXvfb, FullScreenWindowGrabsTheKeyboard) {
+    OpenScreen screen(*server, fullScreen | alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    const XServer::WindowInfo info = server->windowInfo(screen.window());
+    EXPECT_TRUE(info.overrideRedirect);
+    EXPECT_EQ(info.x, 0);
+    EXPECT_EQ(info.y, 0);
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+    test::drawTestPicture();
+    expectPicture(*server, screen.window());
+    // Keys arrive without anyone giving the window the focus.
+    XSetInputFocus(server->client(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    server->movePointer(0, 0);
+    server->pressKey(XK_q);
+    EXPECT_EQ(nextKey(), "q");
+}
+
+TEST_F(FullScreenOnXvfb, AltEnterSwitchesBothWaysKeepingThePicture) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    server->focus(screen.window());
+    for (bool expectFull : {true, false, true}) {
+        const ::Window before = screen.window();
+        server->pressKey(XK_Return, {XK_Alt_L});
+        const auto giveUp = Clock::now() + 5s;
+        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_NE(screen.window(), before) << "no switch to " << (expectFull ? "full screen" : "a window");
+        EXPECT_EQ(server->windowInfo(screen.window()).overrideRedirect, expectFull);
+        ASSERT_TRUE(server->waitForPixel(screen.window(), 639, 479, 0x00FF00, 2s));
+        expectPicture(*server, screen.window());
+        if (!expectFull) server->focus(screen.window());
+    }
+    EXPECT_EQ(pollKey(), "") << "Alt+Enter posted a key";
+}
+
+TEST_F(FullScreenOnXvfb, AWindowManagerResizeSwitchesToFullScreen) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    const ::Window before = screen.window();
+    XResizeWindow(server->client(), before, 320, 200);
+    XSync(server->client(), False);
+    const auto giveUp = Clock::now() + 5s;
+    while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    ASSERT_NE(screen.window(), before);
+    EXPECT_TRUE(server->windowInfo(screen.window()).overrideRedirect);
+    ASSERT_TRUE(server->waitForPixel(screen.window(), 639, 479, 0x00FF00, 2s));
+    expectPicture(*server, screen.window());
+}
+
+// ---- fallbacks ---------------------------------------------------------------------------------
+
+class WithoutSharedMemory : public WindowOnXvfb {
+protected:
+    static void SetUpTestSuite() {
+        server = XServer::startXvfb(serverOptions(640, 480, 24, {"-extension", "MIT-SHM"})).release();
+    }
+};
+
+TEST_F(WithoutSharedMemory, FramesStillShowAndFullScreenFallsBackToAWindow) {
+    OpenScreen screen(*server, fullScreen | alphaPrimitives);
+    ASSERT_EQ(screen.result(), 0);
+    ASSERT_NE(screen.window(), 0u);
+    EXPECT_FALSE(server->windowInfo(screen.window()).overrideRedirect);
+    test::drawTestPicture();
+    expectPicture(*server, screen.window());
+    fillBox(0, 0, 9, 9, 0xFF0000FF);
+    EXPECT_EQ(server->pixel(screen.window(), 5, 5), 0x0000FFu);
+}
+
+class SixteenBitDisplay : public WindowOnXvfb {
+protected:
+    static void SetUpTestSuite() { server = XServer::startXvfb(serverOptions(640, 480, 16)).release(); }
+};
+
+TEST_F(SixteenBitDisplay, PixelsAreConvertedToTheVisualsLayout) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    const x11::PixelLayout layout{0xF800, 0x07E0, 0x001F, 16};
+    int mismatches = 0;
+    for (int y = 0; y < 480; y += 7) {
+        for (int x = 0; x < 640; x += 5) {
+            const unsigned long expected = x11::pixelRule(test::expectedPicturePixel(x, y), layout);
+            const unsigned long actual = server->rawPixel(screen.window(), x, y);
+            if (actual != expected && ++mismatches <= 5) {
+                ADD_FAILURE() << "(" << x << "," << y << ") expected " << hex(static_cast<std::uint32_t>(expected))
+                              << " actual " << hex(static_cast<std::uint32_t>(actual));
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// ---- no display ----------------------------------------------------------------------------------
+
+TEST(NoDisplay, OpenScreenFailsWithOneLineReason) {
+    struct Case {
+        const char* display;  // null: not set
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "brask: cannot open the window: DISPLAY is not set\n"},
+        {"", "brask: cannot open the window: DISPLAY is not set\n"},
+        {":4093", "brask: cannot open the window: display :4093 refused the connection\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.display == nullptr) {
+            unsetenv("DISPLAY");
+        } else {
+            setenv("DISPLAY", c.display, 1);
+        }
+        ::testing::internal::CaptureStderr();
+        const int result = openScreen(640, 480, 32, 2, fullScreen | alphaPrimitives, 0);
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1) << (c.display ? c.display : "unset");
+        EXPECT_EQ(written, c.expected);
+        EXPECT_EQ(createImage(4, 4), nullptr) << "a screen exists after the failure";
+    }
+}
+
+}  // namespace
+}  // namespace brask
