@@ -32,7 +32,8 @@ constexpr int note(Pitch pitch, int octave) { return (octave - 1) * 12 + static_
 std::optional<int> parseNoteName(const std::string& text);
 
 // The sample frames per second a note plays at, in Hz. Fixed by the file's MOD origin: the
-// player turns notes into Amiga periods, so semitones are not exactly equal-tempered.
+// player turns notes into Amiga periods, so semitones are not exactly equal-tempered (up to
+// 0.35 % off to B-6, up to 1.3 % above it).
 double playbackRate(int note);
 
 // ---- Patterns -------------------------------------------------------------------------------

@@ -6,8 +6,9 @@
 //   and 255 is a key-off that a song without instruments ignores (the tone went on).
 // - The rates follow Amiga periods, not equal temperament: rate = 3546895 / period, with the
 //   three-octave table below for 36..71, doubled periods below it and halved (rounded down)
-//   above it. The measured rates matched that to 0.05 % from 0 to 83; E, F#, G and G# sit up to
-//   0.23 % sharp of equal temperament. Above 83 the measurements scattered, so the model stops.
+//   above it. The measured rates matched that to 0.05 % from 0 to 83. Up to 71 they lie within
+//   0.35 % of equal temperament; above 71 the rounding makes it up to 1.2 %.
+//   Above 83 the measurements scattered, so the model stops.
 // - The sample's 32-bit "fine-tune" field: 128 leaves the pitch alone, 144 raised it by an
 //   eighth of a semitone, 0 lowered it by a semitone. We always write 128.
 // - An event byte's high nibble repeats the whole event over that many rows: a note in a

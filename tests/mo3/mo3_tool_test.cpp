@@ -1,0 +1,121 @@
+// The real brask-tool binary: mo3 tune, tone and info, and its refusals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mo3.h"
+#include "openmpt_render.h"
+#include "temp_dir.h"
+
+namespace brask::mo3 {
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = mo3test::readFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+RunResult runTool(const testing::TempDir& dir, const std::string& arguments) {
+    const std::string outPath = dir.str() + "/stdout";
+    const std::string errPath = dir.str() + "/stderr";
+    const std::string command =
+        std::string("'") + BRASK_TOOL + "' mo3 " + arguments + " >'" + outPath + "' 2>'" + errPath + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readText(outPath);
+    result.err = readText(errPath);
+    return result;
+}
+
+TEST(Mo3Tool, TuneWritesTheCastleTune) {
+    testing::TempDir dir;
+    const std::string path = dir.str() + "/tune.mo3";
+    const RunResult run = runTool(dir, "tune '" + path + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::uint8_t> file = mo3test::readFile(path);
+    mo3test::RenderedModule rendered(file);
+    ASSERT_TRUE(rendered.loaded());
+    EXPECT_EQ(rendered.type(), "mo3");
+    EXPECT_EQ(rendered.channels(), 5);
+    EXPECT_NEAR(rendered.duration(), 40.96, 1e-3);
+    EXPECT_TRUE(file == writeMo3(castleTune())) << "the binary wrote " << file.size() << " bytes";
+    EXPECT_NE(run.out.find("40.96 s"), std::string::npos) << run.out;
+}
+
+TEST(Mo3Tool, ToneWritesTheNotesGiven) {
+    testing::TempDir dir;
+    const std::string path = dir.str() + "/tone.mo3";
+    const RunResult run = runTool(dir, "tone '" + path + "' E-4 ... ^^^ A#5 C-2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    mo3test::RenderedModule rendered(mo3test::readFile(path));
+    ASSERT_TRUE(rendered.loaded());
+    EXPECT_EQ(rendered.type(), "mo3");
+    EXPECT_NEAR(rendered.duration(), 5 * testToneRowSeconds, 1e-6);
+    const std::vector<float> audio = rendered.renderMono(5 * testToneRowSeconds);
+    const std::vector<int> sounding = {note(Pitch::E, 4), note(Pitch::E, 4), noNote, note(Pitch::As, 5), note(Pitch::C, 2)};
+    const std::size_t rowFrames = 5760;
+    for (std::size_t row = 0; row < sounding.size(); ++row) {
+        const std::size_t begin = row * rowFrames + rowFrames / 10;
+        const std::size_t end = (row + 1) * rowFrames - 12;
+        if (sounding[row] == noNote) {
+            EXPECT_LT(mo3test::rms(audio, begin, end), 1e-4) << "row " << row;
+            continue;
+        }
+        const double expected = testToneFrequency(sounding[row]);
+        const double measured = mo3test::risingCrossingFrequency(audio, begin, end);
+        EXPECT_NEAR(measured / expected, 1.0, 0.002) << "row " << row << ": expected " << expected << " Hz, measured " << measured;
+    }
+}
+
+TEST(Mo3Tool, InfoDescribesAModule) {
+    testing::TempDir dir;
+    const RunResult run = runTool(dir, "info '" BRASK_SOURCE_DIR "/data/sfx/tombreel.mo3'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "type: mo3\ntitle: Tombreel\nduration: 40.960\nchannels: 5\n");
+}
+
+TEST(Mo3Tool, RefusalsExitNonZeroWithAReason) {
+    testing::TempDir dir;
+    const std::string notModule = dir.write("noise.mo3", "MO3 this is not a module").string();
+    const std::string tooLong = [] {
+        std::string notes;
+        for (int row = 0; row < 257; ++row) notes += " C-4";
+        return notes;
+    }();
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no arguments", "", 2, "usage: brask-tool mo3 COMMAND"},
+        {"unknown command", "play x.mo3", 2, "usage: brask-tool mo3 COMMAND"},
+        {"tone without notes", "tone '" + dir.str() + "/t.mo3'", 2, "usage: brask-tool mo3 COMMAND"},
+        {"bad note", "tone '" + dir.str() + "/t.mo3' C-4 X-9", 2, "not a note: X-9"},
+        {"257 rows", "tone '" + dir.str() + "/t.mo3'" + tooLong, 1, "pattern 0 rows is 257, must be 1..256"},
+        {"unwritable", "tune '" + dir.str() + "/missing/dir/t.mo3'", 1, "cannot write"},
+        {"missing file", "info '" + dir.str() + "/none.mo3'", 1, "cannot open"},
+        {"not a module", "info '" + notModule + "'", 1, "libopenmpt cannot load it"},
+    };
+    for (const Case& item : cases) {
+        const RunResult run = runTool(dir, item.arguments);
+        EXPECT_EQ(run.status, item.status) << item.name << ": " << run.err;
+        EXPECT_NE(run.err.find(item.message), std::string::npos)
+            << item.name << ": expected \"" << item.message << "\" in \"" << run.err << "\"";
+    }
+}
+
+}  // namespace
+}  // namespace brask::mo3
