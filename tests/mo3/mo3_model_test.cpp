@@ -33,6 +33,18 @@ TEST(Mo3Notes, NamesParseToTheFilesNumbers) {
     EXPECT_EQ(note(Pitch::B, 7), highestNote);
 }
 
+TEST(Mo3Pattern, CellsAreAddressedByRowAndChannel) {
+    Pattern pattern(3, 2);
+    pattern.at(2, 1).note = 7;
+    pattern.at(1, 0).note = 5;
+    EXPECT_EQ(pattern.cells.at(5).note, 7);
+    EXPECT_EQ(pattern.cells.at(2).note, 5);
+    const std::vector<std::pair<int, int>> outside = {{-1, 0}, {3, 0}, {0, -1}, {0, 2}, {1, 2}};
+    for (const auto& [row, channel] : outside) {
+        EXPECT_THROW(pattern.at(row, channel), std::out_of_range) << "row " << row << " channel " << channel;
+    }
+}
+
 TEST(Mo3Synth, WavesHaveTheirShapes) {
     struct Case {
         const char* name;

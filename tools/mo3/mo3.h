@@ -66,6 +66,7 @@ struct Cell {
 // rows x channels cells, row-major. Rows: 1..256.
 struct Pattern {
     Pattern(int rowCount, int channelCount);
+    // Throws std::out_of_range outside the pattern.
     Cell& at(int row, int channel);
     const Cell& at(int row, int channel) const;
 
@@ -136,6 +137,7 @@ void validateModule(const Module& module);
 std::vector<std::uint8_t> writeMo3(const Module& module);
 
 // Seconds from the first row to the end of the last order, following setSpeed and setTempo.
+// Throws InvalidModule as writeMo3 does.
 double composedDuration(const Module& module);
 
 // ---- Ready-made modules ---------------------------------------------------------------------

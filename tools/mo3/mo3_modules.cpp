@@ -195,7 +195,7 @@ std::vector<Sample> tuneSamples() {
 
     Voice bass{Waveform::saw, 32, 2048, 100, 16, 500, 1};
     Sample bassSound = decayingSound(bass, "bass");
-    bassSound.volume = 48;
+    bassSound.volume = 40;
     samples.push_back(bassSound);
 
     Voice kick{Waveform::noise, 256, 1500, 120, 4, 150, 7};

@@ -40,13 +40,20 @@ Pattern::Pattern(int rowCount, int channelCount)
       channels(channelCount),
       cells(rowCount > 0 && channelCount > 0 ? static_cast<std::size_t>(rowCount) * channelCount : 0) {}
 
-Cell& Pattern::at(int row, int channel) {
-    return cells.at(static_cast<std::size_t>(row) * channels + channel);
+namespace {
+
+std::size_t cellIndex(const Pattern& pattern, int row, int channel) {
+    if (row < 0 || row >= pattern.rows || channel < 0 || channel >= pattern.channels) {
+        throw std::out_of_range("no cell at row " + std::to_string(row) + ", channel " + std::to_string(channel));
+    }
+    return static_cast<std::size_t>(row) * pattern.channels + channel;
 }
 
-const Cell& Pattern::at(int row, int channel) const {
-    return cells.at(static_cast<std::size_t>(row) * channels + channel);
-}
+}  // namespace
+
+Cell& Pattern::at(int row, int channel) { return cells.at(cellIndex(*this, row, channel)); }
+
+const Cell& Pattern::at(int row, int channel) const { return cells.at(cellIndex(*this, row, channel)); }
 
 std::optional<int> parseNoteName(const std::string& text) {
     if (text == "...") return noNote;
