@@ -24,8 +24,11 @@
 //   pitch; a 31-frame loop raised it by 32/31). A sample without the loop flag falls silent at
 //   its end.
 // - The header's global volume made no difference for a song of MOD origin.
-// - libopenmpt loaded 1 to 65 channels, 300 orders, 257-row patterns and 100 samples; the
-//   limits the model keeps are the MOD ones where the file has room for more.
+// - libopenmpt loaded 1 to 65 channels, 300 orders, 257-row patterns and 100 samples, but a
+//   cell's sample byte of 255 played nothing. The model keeps inside what was seen to work:
+//   64 channels (the header's tables), 256 orders, 256 rows, 254 patterns (order bytes 254 and
+//   255 are markers) and MOD's 31 samples of at most 131070 frames.
+// - Sample flag 0x01 made a sample 16-bit and it played right; the model writes 8-bit only.
 #include <array>
 #include <cmath>
 #include <cstring>
