@@ -1,9 +1,80 @@
-// Placeholder until this command lands.
+// brask-tool decode FILE OUT.pam: decodes a BMP file as the game's reader does, into a fresh
+// 640 x 480 picture filled 0xFFFF00FF, writes that whole picture as a PAM file and prints the
+// reader's result code (0 loaded, 2 cannot open, 3 unreadable or cut off) on standard output.
+//
+// Exit status: 0 when the PAM was written, whatever the code (a missing or unreadable file still
+// gives the picture the game would hold: the untouched fill, or the rows read before a cut); 1 when
+// the PAM cannot be written (the code is printed all the same); 2 for wrong usage.
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bitmap_format.h"
 #include "commands.h"
+#include "display.h"
+
 namespace brask::tool {
-int runDecode(const Args&) {
-    std::fputs("brask-tool: this command is not built yet\n", stderr);
-    return 2;
+
+namespace {
+
+constexpr int pictureWidth = 640;
+constexpr int pictureHeight = 480;
+constexpr Colour freshFill = 0xFFFF00FF;
+
+Image freshPicture() {
+    Image image;
+    image.width = pictureWidth;
+    image.height = pictureHeight;
+    image.pitch = pictureWidth * 4;
+    image.pixels.assign(static_cast<std::size_t>(pictureWidth) * pictureHeight, freshFill);
+    return image;
 }
+
+int decodeFile(const std::string& path, Image& image) {
+    std::vector<std::uint8_t> bytes;
+    const std::string name = bitmap::normaliseBitmapPath(path);
+    if (bitmap::readBitmapFile(name.c_str(), bytes) != bitmapLoaded) return bitmapCannotOpen;
+    return decodeBitmap(bytes, PixelTarget{image.pixels.data(), image.width, image.height, image.pitch / 4});
+}
+
+bool writePam(const std::string& path, const Image& image) {
+    std::vector<std::uint8_t> out;
+    const std::string header = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " +
+                               std::to_string(image.height) +
+                               "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    out.assign(header.begin(), header.end());
+    for (int y = 0; y < image.height; ++y) {
+        const Colour* row = image.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            const Colour c = row[x];
+            out.push_back(static_cast<std::uint8_t>(c >> 16));
+            out.push_back(static_cast<std::uint8_t>(c >> 8));
+            out.push_back(static_cast<std::uint8_t>(c));
+            out.push_back(static_cast<std::uint8_t>(c >> 24));
+        }
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int runDecode(const Args& args) {
+    if (args.size() != 2) {
+        std::fputs("usage: brask-tool decode FILE OUT.pam\n", stderr);
+        return 2;
+    }
+    Image image = freshPicture();
+    const int result = decodeFile(args[0], image);
+    std::printf("%d\n", result);
+    std::fflush(stdout);
+    if (!writePam(args[1], image)) {
+        std::fprintf(stderr, "brask-tool: cannot write %s\n", args[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace brask::tool

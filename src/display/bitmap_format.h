@@ -1,0 +1,74 @@
+// The BMP reader's inner parts, open to its tests, the decode tool and the benchmark.
+//
+// Everything here is pure and works on bytes in memory, except readBitmapFile, which reads a file
+// into a buffer owned by the caller. Any thread may call these; nothing here touches the screen.
+// decodeBitmap (display.h) is parseBitmapHeader followed by decodeBitmapPixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display.h"
+
+namespace brask::bitmap {
+
+// Where one colour channel lies in a pixel value. A mask of 0 gives the channel the value 0.
+struct ChannelMask {
+    std::uint32_t mask = 0;
+    int shift = 0;             // trailing zero bits of the mask
+    int width = 0;             // bits from the lowest to the highest set bit (holes included)
+    std::uint32_t field = 0;   // mask >> shift
+};
+
+ChannelMask makeChannelMask(std::uint32_t mask);
+
+// Scales a channel value c of n bits (1..32) to 8 bits: for n <= 8, c << (8 - n), OR-ed with
+// c >> (2n - 8) when 2n >= 8; for n > 8, c >> (n - 8). c must fit in n bits.
+std::uint32_t scaleChannel(std::uint32_t c, int n);
+
+// How 16-, 24- and 32-bit pixel values become Colours.
+struct PixelFormat {
+    ChannelMask red, green, blue, alpha;
+    bool alphaFromValue = false;  // false: alpha is fixed at fixedAlpha
+    std::uint32_t fixedAlpha = 255;
+};
+
+// The exact per-pixel rule. The row loops use faster forms that tests hold against this one.
+Colour convertPixelValue(std::uint32_t value, const PixelFormat& format);
+
+// What the headers say, checked. Offsets and sizes are 64-bit so that no product can wrap.
+struct BitmapLayout {
+    std::int64_t width = 0;   // pixels, > 0
+    std::int64_t height = 0;  // rows, > 0 (the absolute value of the header's height)
+    bool bottomUp = true;     // positive header height: the bottom row is stored first
+    int bitCount = 0;         // 1, 2, 4, 8, or 9..32
+    int compression = 0;      // 0 plain, 1 run-length 8-bit, 2 run-length 4-bit, 3 bit fields
+    std::uint64_t dataOffset = 0;    // from the start of the file, may lie beyond its end
+    std::uint64_t rowDataBytes = 0;  // bytes holding one row's pixels, before padding
+    std::uint64_t rowStride = 0;     // rowDataBytes padded to a multiple of 4
+    std::array<Colour, 256> palette{};  // 2^bitCount entries, for bit counts of 8 and less
+    PixelFormat format;              // for bit counts above 8
+};
+
+// Reads and checks the file and bitmap headers, the colour table and the masks. Returns
+// bitmapLoaded with `layout` filled, or bitmapUnreadable when anything is refused or missing.
+int parseBitmapHeader(std::span<const std::uint8_t> file, BitmapLayout& layout);
+
+// Decodes the pixel rows of a parsed file into the target: bitmapLoaded, or bitmapUnreadable when
+// the data ends early or a run leaves the picture (what was written stays).
+int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
+                       const PixelTarget& target);
+
+// Reads a whole regular file into `buffer` (resized to the file's length). Returns bitmapLoaded,
+// or bitmapCannotOpen when it cannot be opened or is not a regular file (a FIFO or a directory
+// is refused without blocking).
+int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer);
+
+// The game's path rules: at most the first 1023 bytes, "\" turned into "/".
+std::string normaliseBitmapPath(std::string_view path);
+
+}  // namespace brask::bitmap
