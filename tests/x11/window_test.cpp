@@ -333,9 +333,9 @@ TEST_F(FullScreenOnXvfb, FullScreenWindowGrabsTheKeyboard) {
     EXPECT_EQ(info.height, 480);
     test::drawTestPicture();
     expectPicture(*server, screen.window());
-    // Keys arrive without anyone giving the window the focus.
-    XSetInputFocus(server->client(), PointerRoot, RevertToPointerRoot, CurrentTime);
-    server->movePointer(0, 0);
+    // With the focus nowhere, keys reach the window only through its grab.
+    XSetInputFocus(server->client(), None, RevertToNone, CurrentTime);
+    XSync(server->client(), False);
     server->pressKey(XK_q);
     EXPECT_EQ(nextKey(), "q");
 }
