@@ -108,6 +108,39 @@ TEST(BlendRule, FastFormEqualsTheRuleForEveryInput) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The same over every input, but through fillBox itself, whose loop the compiler may vectorise: row s
+// holds every screen channel d across it (x mod 256), and a one-row box of channel s blends over it.
+TEST_F(ScreenTest, FillBoxBlendsEveryInputByTheRule) {
+    auto under = createImage(640, 256);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const int d = x % 256;
+            under->row(y)[x] = rgb(d, 255 - d, d, 0xFF);
+        }
+    }
+    long long mismatches = 0;
+    for (int a = 0; a <= 254; ++a) {
+        lockScreen();
+        ASSERT_EQ(putImage(0, 0, under.get(), PutMode::opaque), 0);
+        for (int s = 0; s <= 255; ++s) {
+            ASSERT_EQ(fillBox(0, s, 639, s, rgb(s, 255 - s, s, a)), 0);
+        }
+        unlockScreen(-1, -1);
+        for (int s = 0; s <= 255; ++s) {
+            for (int x = 0; x < 640; ++x) {
+                const int d = x % 256;
+                const int outer = detail::blendChannelRule(s, d, a);
+                const Colour want = rgb(outer, detail::blendChannelRule(255 - s, 255 - d, a), outer, 0);
+                const auto result = visibleRgbIs(x, s, want);
+                if (!result && ++mismatches <= 5) {
+                    ADD_FAILURE() << result.message() << " (s " << s << ", d " << d << ", a " << a << ")";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(BlendRule, ResultLiesBetweenColourAndPixel) {
     for (int a = 0; a <= 254; ++a) {
         for (int s = 0; s <= 255; s += 5) {
