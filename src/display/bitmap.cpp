@@ -19,8 +19,6 @@ namespace brask::bitmap {
 namespace {
 
 constexpr std::uint64_t fileHeaderBytes = 14;
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
 constexpr std::uint32_t opaqueAlpha = 0xFF000000u;
 
 // ---- little-endian fields, read only where the caller has checked the span holds them ----------
