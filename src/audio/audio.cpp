@@ -1,1 +1,106 @@
-// Placeholder until this file's work lands.
+// The five audio operations over this layer's own engine.
+//
+// Threads: the five operations run on the game's thread, which alone touches `engine` and the
+// module table. Beside it run the decode worker (decode_worker.h) and SDL's audio thread, which
+// calls the mixer (mixer.h). Nothing here takes a lock: work crosses to the other threads through
+// lock-free hand-over stacks and rings.
+#include "audio.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "decode_worker.h"
+#include "mixer.h"
+#include "music_module.h"
+#include "output_device.h"
+#include "sound_voice.h"
+#include "wakeup.h"
+
+namespace brask {
+namespace {
+
+using audio::DecodeWorker;
+using audio::Mixer;
+using audio::MusicModule;
+using audio::OutputDevice;
+using audio::SoundVoice;
+using audio::Wakeup;
+
+struct Engine {
+    Wakeup wakeup;
+    Mixer mixer{wakeup};
+    DecodeWorker worker{mixer, wakeup};
+    std::unique_ptr<OutputDevice> device;
+    std::vector<std::unique_ptr<MusicModule>> modules;  // freed only once the device is closed
+    ChannelHandle lastHandle = 0;
+
+    ChannelHandle newHandle() {
+        if (++lastHandle == 0) ++lastHandle;  // 0 stands for failure
+        return lastHandle;
+    }
+};
+
+// A plain pointer, not an object with a destructor: a program that ends without shutdownAudio must
+// not tear the engine down under a running device thread during static destruction. The exit
+// handler below closes the device first.
+Engine* engine = nullptr;
+
+void renderInto(void* mixer, std::int16_t* frames, std::size_t frameCount) {
+    static_cast<Mixer*>(mixer)->render(frames, frameCount);
+}
+
+void shutdownAtExit() { shutdownAudio(); }
+
+}  // namespace
+
+void initAudio() {
+    if (engine != nullptr) return;
+    auto fresh = std::make_unique<Engine>();
+    if (!fresh->wakeup.valid()) return;
+    fresh->device = OutputDevice::open(renderInto, &fresh->mixer);
+    if (!fresh->device || !fresh->worker.start()) return;
+    fresh->device->start();
+    engine = fresh.release();
+    static bool exitHandlerSet = false;
+    if (!exitHandlerSet) exitHandlerSet = std::atexit(shutdownAtExit) == 0;
+}
+
+ChannelHandle loadMusic(const std::string& path) {
+    if (engine == nullptr) return 0;
+    std::unique_ptr<MusicModule> module = MusicModule::load(path);
+    if (!module) return 0;
+    module->handle = engine->newHandle();
+    engine->mixer.addMusic(module.get());
+    engine->modules.push_back(std::move(module));
+    return engine->modules.back()->handle;
+}
+
+void playChannel(ChannelHandle channel) {
+    if (engine == nullptr || channel == 0) return;
+    // Only modules wait to be started: a sound stream starts when it is created and frees itself
+    // when it ends, so its handle needs nothing here, playing or gone.
+    for (const auto& module : engine->modules) {
+        if (module->handle == channel) module->start();
+    }
+}
+
+ChannelHandle playSoundFile(const std::string& path) {
+    if (engine == nullptr) return 0;
+    std::unique_ptr<SoundVoice> voice = SoundVoice::open(path);
+    if (!voice) return 0;
+    engine->worker.submit(voice.release());
+    return engine->newHandle();
+}
+
+void shutdownAudio() {
+    if (engine == nullptr) return;
+    std::unique_ptr<Engine> closing(engine);
+    engine = nullptr;
+    closing->device.reset();  // silence at once; the device thread is gone after this
+    closing->worker.stop();
+    for (SoundVoice* voice : closing->mixer.takeAllVoices()) delete voice;
+    // The modules, the worker and the wake-up go with `closing`.
+}
+
+}  // namespace brask

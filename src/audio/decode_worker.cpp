@@ -1,0 +1,86 @@
+#include "decode_worker.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace brask::audio {
+namespace {
+
+// While a sound is still being decoded the worker also looks round at this interval, in case a
+// ring drains without a wake-up (the device thread wakes it as soon as a ring is half empty).
+constexpr int kDecodingPollMs = 20;
+
+void freeChain(SoundVoice* voice) {
+    while (voice != nullptr) {
+        SoundVoice* next = voice->link;
+        delete voice;
+        voice = next;
+    }
+}
+
+}  // namespace
+
+bool DecodeWorker::start() {
+    stopping_.store(false, std::memory_order_relaxed);
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void DecodeWorker::submit(SoundVoice* voice) {
+    submitted_.push(voice);
+    wakeup_.signal();
+}
+
+void DecodeWorker::stop() {
+    if (thread_.joinable()) {
+        stopping_.store(true, std::memory_order_release);
+        wakeup_.signal();
+        thread_.join();
+    }
+    adoptSubmitted();
+    for (SoundVoice* voice : decoding_) {
+        if (!voice->handedOver) delete voice;
+    }
+    decoding_.clear();
+}
+
+void DecodeWorker::run() {
+    while (!stopping_.load(std::memory_order_acquire)) {
+        adoptSubmitted();
+        decodeAll();
+        freeFinished();
+        wakeup_.wait(decoding_.empty() ? -1 : kDecodingPollMs);
+    }
+    freeFinished();
+}
+
+void DecodeWorker::adoptSubmitted() {
+    // The stack gives the newest first; sounds are handed on in the order they were started.
+    std::size_t oldest = decoding_.size();
+    for (SoundVoice* voice = submitted_.takeAll(); voice != nullptr;) {
+        SoundVoice* next = voice->link;
+        voice->link = nullptr;
+        decoding_.push_back(voice);
+        voice = next;
+    }
+    std::reverse(decoding_.begin() + static_cast<std::ptrdiff_t>(oldest), decoding_.end());
+}
+
+void DecodeWorker::decodeAll() {
+    std::erase_if(decoding_, [this](SoundVoice* voice) {
+        voice->decode();
+        if (!voice->handedOver && voice->primed()) {
+            voice->handedOver = true;
+            mixer_.addVoice(voice);
+        }
+        return voice->decoded();  // fully in its ring: the mixer alone has it now
+    });
+}
+
+void DecodeWorker::freeFinished() { freeChain(mixer_.takeFinished()); }
+
+}  // namespace brask::audio

@@ -1,0 +1,49 @@
+// The decode worker: one thread of the audio layer that turns opened sound files into frames,
+// hands each voice to the mixer once enough of it is ready, keeps the voices' rings filled, and
+// frees voices the mixer is done with.
+//
+// Threads: start(), submit() and stop() are called from the game's thread; everything else runs on
+// the worker's own thread. Voices come in through a lock-free stack, so submit() never waits.
+#pragma once
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "handover_stack.h"
+#include "mixer.h"
+#include "sound_voice.h"
+#include "wakeup.h"
+
+namespace brask::audio {
+
+class DecodeWorker {
+public:
+    DecodeWorker(Mixer& mixer, Wakeup& wakeup) : mixer_(mixer), wakeup_(wakeup) {}
+    ~DecodeWorker() { stop(); }
+    DecodeWorker(const DecodeWorker&) = delete;
+    DecodeWorker& operator=(const DecodeWorker&) = delete;
+
+    // False when the thread cannot be created.
+    bool start();
+    // Takes ownership of an opened voice.
+    void submit(SoundVoice* voice);
+    // Ends the thread and frees every voice the mixer never received. Call after the device is
+    // closed; voices the mixer holds are then its caller's to free.
+    void stop();
+
+private:
+    void run();
+    void adoptSubmitted();
+    void decodeAll();
+    void freeFinished();
+
+    Mixer& mixer_;
+    Wakeup& wakeup_;
+    HandoverStack<SoundVoice> submitted_;
+    std::vector<SoundVoice*> decoding_;  // worker thread only (and stop(), after the join)
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace brask::audio

@@ -1,0 +1,46 @@
+// The background tune: a tracker module held whole in memory and rendered by libopenmpt.
+//
+// Threads: load() and start() run on the game's thread; renderAdd() runs on the audio device's
+// thread; the destructor runs only after the device is closed. The module is rendered right in the
+// device's callback: it is all in memory, so rendering is plain computation of a bounded cost per
+// frame, with no file access and no lock; a buffer on the worker would only add latency and a
+// second copy.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct openmpt_module;
+
+namespace brask::audio {
+
+class MusicModule {
+public:
+    // Game thread. nullptr when the file is missing, too large or not a module libopenmpt reads.
+    // The module is set to loop for ever.
+    static std::unique_ptr<MusicModule> load(const std::string& path);
+    ~MusicModule();
+    MusicModule(const MusicModule&) = delete;
+    MusicModule& operator=(const MusicModule&) = delete;
+
+    // Game thread: lets the device thread play it; a second call changes nothing.
+    void start() { playing_.store(true, std::memory_order_release); }
+
+    // Device thread: renders `frames` stereo frames into `scratch` and adds them onto `mix`,
+    // while started; silent before.
+    void renderAdd(float* mix, float* scratch, std::size_t frames);
+
+    MusicModule* link = nullptr;  // the mixer's list of modules
+    std::uint32_t handle = 0;
+
+private:
+    explicit MusicModule(openmpt_module* module) : module_(module) {}
+
+    openmpt_module* module_;
+    std::atomic<bool> playing_{false};
+};
+
+}  // namespace brask::audio

@@ -1,0 +1,153 @@
+#include "sound_voice.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <SDL.h>
+
+namespace brask::audio {
+namespace {
+
+constexpr int kDecodeBlockFrames = 4096;
+constexpr int kHighestSourceRate = 384000;  // beyond any real recording; guards the resampler
+
+std::size_t readFile(void* into, std::size_t size, std::size_t count, void* file) {
+    return std::fread(into, size, count, static_cast<std::FILE*>(file));
+}
+
+int closeFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
+
+}  // namespace
+
+std::unique_ptr<SoundVoice> SoundVoice::open(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    std::unique_ptr<SoundVoice> voice(new SoundVoice());
+    // Opened as a plain stream, without seeking: opening reads the headers and nothing more (a
+    // seekable open would scan the file for its links on the game's thread), and a file cut short
+    // still plays as far as it goes instead of being refused.
+    const ov_callbacks streamOnly = {readFile, nullptr, closeFile, nullptr};
+    if (ov_open_callbacks(file, &voice->file_, nullptr, 0, streamOnly) != 0) {
+        std::fclose(file);  // a failed open leaves the file to its opener
+        return nullptr;
+    }
+    voice->fileOpen_ = true;
+    const vorbis_info* info = ov_info(&voice->file_, -1);
+    if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate <= 0 ||
+        info->rate > kHighestSourceRate) {
+        return nullptr;
+    }
+    voice->sourceRate_ = static_cast<int>(info->rate);
+    voice->sourceChannels_ = info->channels;
+    return voice;
+}
+
+SoundVoice::~SoundVoice() {
+    if (resampler_ != nullptr) SDL_FreeAudioStream(resampler_);
+    if (fileOpen_) ov_clear(&file_);
+}
+
+void SoundVoice::decode() {
+    if (ended_.load(std::memory_order_relaxed)) return;
+    if (!ring_) {
+        ring_ = std::make_unique<FrameRing>(kRingFrames);
+        if (sourceRate_ != kOutputRate) {
+            resampler_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, sourceRate_, AUDIO_F32SYS, 2, kOutputRate);
+            if (resampler_ == nullptr) finishSource();  // no converter: the sound is skipped
+        }
+    }
+    for (;;) {
+        commitPending();
+        if (sourceDone_) {
+            if (pending_.empty()) ended_.store(true, std::memory_order_release);
+            return;
+        }
+        if (pending_.size() / 2 > kFadeFrames) return;  // the ring is full
+        decodeBlock();
+    }
+}
+
+bool SoundVoice::primed() const {
+    return ended_.load(std::memory_order_relaxed) || (ring_ && ring_->writable() == 0);
+}
+
+void SoundVoice::decodeBlock() {
+    float** channels = nullptr;
+    int link = 0;
+    long frames = ov_read_float(&file_, &channels, kDecodeBlockFrames, &link);
+    if (frames == OV_HOLE) return;  // a gap in the data: decoding goes on after it
+    const vorbis_info* info = frames > 0 ? ov_info(&file_, link) : nullptr;
+    // A later link of a chained file in another format would need a new converter mid-sound; the
+    // sound ends there instead, as it does at the end of the file or at damaged data.
+    if (info == nullptr || info->channels != sourceChannels_ || info->rate != sourceRate_) {
+        finishSource();
+        return;
+    }
+    scratch_.resize(static_cast<std::size_t>(frames) * 2);
+    const float* left = channels[0];
+    const float* right = channels[sourceChannels_ == 2 ? 1 : 0];  // mono goes to both sides
+    for (long i = 0; i < frames; ++i) {
+        scratch_[2 * i] = left[i];
+        scratch_[2 * i + 1] = right[i];
+    }
+    appendConverted(scratch_.data(), static_cast<std::size_t>(frames));
+}
+
+void SoundVoice::appendConverted(const float* stereo, std::size_t frames) {
+    if (resampler_ == nullptr) {
+        pending_.insert(pending_.end(), stereo, stereo + frames * 2);
+        return;
+    }
+    if (frames > 0 &&
+        SDL_AudioStreamPut(resampler_, stereo, static_cast<int>(frames * 2 * sizeof(float))) != 0) {
+        finishSource();
+        return;
+    }
+    int available = SDL_AudioStreamAvailable(resampler_);
+    if (available <= 0) return;
+    std::size_t start = pending_.size();
+    pending_.resize(start + static_cast<std::size_t>(available) / sizeof(float));
+    int got = SDL_AudioStreamGet(resampler_, pending_.data() + start, available);
+    pending_.resize(start + static_cast<std::size_t>(std::max(got, 0)) / (2 * sizeof(float)) * 2);
+}
+
+void SoundVoice::finishSource() {
+    if (sourceDone_) return;
+    sourceDone_ = true;
+    if (resampler_ != nullptr && SDL_AudioStreamFlush(resampler_) == 0) {
+        appendConverted(nullptr, 0);
+    }
+    // Fade the last frames linearly: the j-th of the last n frames keeps (n - j) / n of itself, so
+    // the final frame is 1/n of its value and the step down to silence after it is small.
+    std::size_t frames = pending_.size() / 2;
+    std::size_t n = std::min(frames, kFadeFrames);
+    for (std::size_t j = 0; j < n; ++j) {
+        float gain = static_cast<float>(n - j) / static_cast<float>(n);
+        pending_[(frames - n + j) * 2] *= gain;
+        pending_[(frames - n + j) * 2 + 1] *= gain;
+    }
+}
+
+void SoundVoice::commitPending() {
+    std::size_t frames = pending_.size() / 2;
+    std::size_t held = sourceDone_ ? 0 : std::min(frames, kFadeFrames);
+    std::size_t count = std::min(frames - held, ring_->writable());
+    if (count == 0) return;
+    ring_->write(pending_.data(), count);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count * 2));
+}
+
+bool SoundVoice::mixInto(float* mix, std::size_t frames) {
+    // The end flag is read before the fill: once it is seen, every frame is already in the ring.
+    bool ended = ended_.load(std::memory_order_acquire);
+    std::size_t available = ring_->readable();
+    std::size_t count = std::min(available, frames);
+    ring_->addInto(mix, count);
+    return !(ended && available == count);
+}
+
+bool SoundVoice::wantsMore() const {
+    return !ended_.load(std::memory_order_relaxed) && ring_->readable() < kRingFrames / 2;
+}
+
+}  // namespace brask::audio

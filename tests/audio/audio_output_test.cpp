@@ -1,0 +1,541 @@
+// The audio layer heard through SDL's disk driver: each scenario runs in a child process with its
+// own environment and SDL, and the raw samples it wrote are compared here, frame by frame, with
+// what libopenmpt and libvorbisfile decode from the same files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "audio.h"
+#include "pcm.h"
+#include "scenario.h"
+#include "signal_analysis.h"
+#include "sound_voice.h"
+#include "soundgen.h"
+#include "test_files.h"
+#include "tracker_module.h"
+
+namespace brask::audiotest {
+namespace {
+
+std::size_t framesOf(double seconds) { return static_cast<std::size_t>(std::llround(seconds * 44100.0)); }
+
+// The layer's rule for a sound's end: the j-th of its last n frames (n = kFadeFrames, or the whole
+// sound when shorter) keeps (n - j) / n of its value.
+StereoFloat withEndFade(StereoFloat sound) {
+    std::size_t frames = sound.size() / 2;
+    std::size_t n = std::min(frames, audio::SoundVoice::kFadeFrames);
+    for (std::size_t j = 0; j < n; ++j) {
+        float gain = static_cast<float>(n - j) / static_cast<float>(n);
+        sound[(frames - n + j) * 2] *= gain;
+        sound[(frames - n + j) * 2 + 1] *= gain;
+    }
+    return sound;
+}
+
+double energy16(const StereoFloat& sound) {
+    double sum = 0.0;
+    for (float value : sound) sum += (value * 32767.0) * (value * 32767.0);
+    return sum;
+}
+
+// One decoded test sound: its file and the frames the layer should play from it.
+struct TestSound {
+    std::string path;
+    StereoFloat frames;  // with the end fade
+    std::size_t length() const { return frames.size() / 2; }
+};
+
+// Test material, written once for all tests of this program. Removed by the global tear-down, not
+// by a destructor, so that a child that ends through exit() leaves it in place for the others.
+struct Materials {
+    TestFiles files;
+    std::string tune;
+    std::size_t tunePass = 0;  // frames of one pass through the tune
+    StereoFloat tuneFrames;    // the tune's first 40 s, looping, as libopenmpt renders it
+    TestSound chirp, noise, stereo, longChirp, cut, crest;
+
+    TestSound addSound(const std::string& name, const soundgen::Sound& sound) {
+        return load(files.write(name, soundgen::encodeOggVorbis(sound)));
+    }
+    static TestSound load(const std::string& path) {
+        return {path, withEndFade(decodeOggFile(path).frames)};
+    }
+
+    Materials() {
+        tune = files.write("tune.mod",
+                           soundgen::writeProTrackerModule(soundgen::squareWaveTune(), 1));
+        tunePass = framesOf(soundgen::kSquareWaveTuneSeconds);
+        tuneFrames = renderModuleFile(tune, framesOf(40.0));
+        chirp = addSound("chirp.ogg", soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
+        noise = addSound("noise.ogg", soundgen::noise(7, 0.5, 44100, 0.3f));
+        stereo = addSound("stereo.ogg",
+                          soundgen::stereo(soundgen::tone(soundgen::Waveform::sine, 440, 0.6, 44100, 0.4f),
+                                           soundgen::chirp(2000, 500, 0.6, 44100, 0.3f)));
+        // Four times the decode ring: it has to be refilled while it plays.
+        longChirp = addSound("long.ogg", soundgen::chirp(100, 2500, 3.0, 44100, 0.4f));
+        // Noise fills many Ogg pages; cut at three quarters, the file loses its last pages.
+        std::vector<std::uint8_t> whole = soundgen::encodeOggVorbis(soundgen::noise(11, 0.7, 44100, 0.3f));
+        whole.resize(whole.size() * 3 / 4);
+        cut = load(files.write("cut.ogg", whole));
+        // 441 Hz gives 100 frames per cycle; 26 frames past whole cycles the sound ends on its crest.
+        crest = addSound("crest.ogg", soundgen::tone(soundgen::Waveform::sine, 441, 0.4 + 26 / 44100.0, 44100, 0.8f));
+    }
+};
+
+Materials* materials = nullptr;
+
+class MaterialsEnvironment : public testing::Environment {
+public:
+    void SetUp() override { materials = new Materials(); }
+    void TearDown() override {
+        delete materials;
+        materials = nullptr;
+    }
+};
+testing::Environment* const materialsEnvironment =
+    testing::AddGlobalTestEnvironment(new MaterialsEnvironment);
+
+std::string describeRun(const ScenarioResult& result) {
+    return "child exit status " + std::to_string(result.exitStatus) + ", failure \"" + result.failure +
+           "\", printed \"" + result.printed + "\"";
+}
+
+// The tune as the layer should play it, started at frame `start` of an output of `frames` frames.
+StereoFloat musicFrom(std::size_t start, std::size_t frames) {
+    StereoFloat expected(frames * 2, 0.0f);
+    if (start < frames) addAt(expected, renderModuleFile(materials->tune, frames - start), start);
+    return expected;
+}
+
+// Where the tune's first pass begins, searched up to frame `before`: the first place that holds its
+// opening at full strength (later passes hold it nearly as well).
+Placement locateTuneStart(const std::vector<std::int16_t>& output, std::size_t before) {
+    const std::size_t openingFrames = framesOf(0.25);
+    StereoFloat opening(materials->tuneFrames.begin(), materials->tuneFrames.begin() + openingFrames * 2);
+    std::size_t end = std::min(output.size(), (before + openingFrames) * 2);
+    std::vector<std::int16_t> searched(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<Placement> found = locateAll(searched, opening, 0.9, 1000);
+    return found.empty() ? Placement{} : found.front();
+}
+
+// Scenarios with sounds run the disk driver at about ten times real time rather than flat out: at
+// full speed a few milliseconds in which a busy machine does not run the decode worker are a whole
+// sound, so overlaps could not be arranged, a long sound's ring would drain faster than any decoder
+// fills it, and the output would grow by megabytes while the test waits.
+constexpr int kPaced = 2;
+
+// The device buffer is 1024 frames and the device file is written through a stdio buffer of 2048
+// frames: the frame count seen when a call is made may trail the frames already rendered by up to
+// 3072, and the call takes effect from the next buffer. Music starts no later than this after it.
+constexpr std::size_t kStartSlack = 4096;
+
+// Frames of silence a fresh render of the tune begins with.
+std::size_t tuneLead() {
+    StereoFloat first = renderModuleFile(materials->tune, 4096);
+    std::size_t frame = 0;
+    while (frame < 4096 && audio::toPcm16(first[2 * frame]) == 0 && audio::toPcm16(first[2 * frame + 1]) == 0) {
+        ++frame;
+    }
+    return frame;
+}
+
+// `output` minus `expected`, sample by sample, as 16-bit values.
+std::vector<std::int16_t> residual(const std::vector<std::int16_t>& output, const StereoFloat& expected) {
+    std::vector<std::int16_t> rest(output.size());
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        int value = output[i] - (i < expected.size() ? audio::toPcm16(expected[i]) : 0);
+        rest[i] = static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    }
+    return rest;
+}
+
+TEST(AudioOutput, MusicStartsWhenPlayedAndLoopsPastItsEnd) {
+    const std::size_t pass = materials->tunePass;
+    ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
+        initAudio();
+        ChannelHandle music = loadMusic(materials->tune);
+        scenario.report(music);
+        scenario.waitForFrames(framesOf(0.2));
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
+        playChannel(music);
+        scenario.waitForFrames(scenario.outputFrames() + pass * 3 / 2);
+        playChannel(music);  // already playing: must go on, not restart
+        scenario.waitForFrames(scenario.outputFrames() + pass * 2 + framesOf(0.1));
+        shutdownAudio();
+    });
+    ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    ASSERT_EQ(result.values.size(), 2u);
+    EXPECT_NE(result.values[0], 0) << "loadMusic on a valid module";
+    const auto calledAt = static_cast<std::size_t>(result.values[1]);
+    const std::size_t frames = result.outputFrames();
+
+    std::size_t first = firstSoundingFrame(result.output);
+    EXPECT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
+                               << ", playChannel when " << calledAt << " frames were written";
+    Placement start = locateTuneStart(result.output, calledAt + kStartSlack);
+    EXPECT_GE(start.offset, calledAt);
+    EXPECT_LE(start.offset, calledAt + kStartSlack) << "music started " << start.offset - calledAt
+                                             << " frames after playChannel";
+    EXPECT_NEAR(start.gain, 1.0, 0.01) << "strength of the tune's opening at frame " << start.offset;
+    ASSERT_GE(frames, start.offset + 3 * pass)
+        << "output holds " << frames - start.offset << " frames of music, three passes are " << 3 * pass;
+
+    std::vector<Mismatch> wrong = compareFrames(result.output, musicFrom(start.offset, frames), 0, frames, 1);
+    EXPECT_TRUE(wrong.empty()) << "output differs from the looping tune started at frame "
+                               << start.offset << ":\n" << describe(wrong);
+
+    const std::size_t window = framesOf(0.1);
+    double quietest = 1e9;
+    std::size_t quietestAt = 0;
+    for (std::size_t at = start.offset; at + window <= frames; at += window) {
+        double level = rms(result.output, at, window);
+        if (level < quietest) quietest = level, quietestAt = at;
+    }
+    EXPECT_GT(quietest, 1000.0) << "quietest 0.1 s window of the music (frame " << quietestAt
+                                << ", pass " << (quietestAt - start.offset) / pass << ") has RMS " << quietest;
+}
+
+struct SoundStart {
+    TestSound Materials::*sound;
+    double afterSeconds;  // of output since the previous start (or since the device opened)
+};
+
+struct SoundCase {
+    const char* name;
+    bool withMusic;
+    std::vector<SoundStart> starts;
+};
+
+// What a sound scenario's child reported.
+struct SoundRun {
+    ScenarioResult result;
+    std::size_t musicCalledAt = 0;
+    std::vector<std::size_t> calledAt;
+    std::vector<ChannelHandle> handles;
+};
+
+// Starts the sounds of `soundCase` in a child and waits there until all of them have been written,
+// judged by the energy beyond the music, plus 0.3 s.
+SoundRun runSounds(const SoundCase& soundCase) {
+    std::vector<const TestSound*> sounds;
+    double expectedEnergy = 0.0;
+    for (const SoundStart& start : soundCase.starts) {
+        sounds.push_back(&(materials->*start.sound));
+        expectedEnergy += energy16(sounds.back()->frames);
+    }
+    const std::size_t lead = soundCase.withMusic ? tuneLead() : 0;
+    const StereoFloat& music = materials->tuneFrames;
+
+    SoundRun run;
+    ScenarioSetup setup;
+    setup.diskDelayMs = kPaced;
+    run.result = runScenario(setup, [&](Scenario& scenario) {
+        initAudio();
+        std::size_t musicCalledAt = 0;
+        if (soundCase.withMusic) {
+            ChannelHandle tune = loadMusic(materials->tune);
+            musicCalledAt = scenario.outputFrames();
+            playChannel(tune);
+            scenario.report(static_cast<std::int64_t>(musicCalledAt));
+        }
+        std::size_t previous = 0;
+        for (std::size_t i = 0; i < sounds.size(); ++i) {
+            scenario.waitForFrames(previous + framesOf(soundCase.starts[i].afterSeconds));
+            previous = scenario.outputFrames();
+            ChannelHandle handle = playSoundFile(sounds[i]->path);
+            playChannel(handle);  // a sound plays once: this must not start it again
+            scenario.report(static_cast<std::int64_t>(previous));
+            scenario.report(handle);
+        }
+        // Counted as the output grows: the energy beyond the music, from frame 0 to `counted`.
+        std::size_t counted = 0;
+        double heard = 0.0;
+        std::size_t musicStart = SIZE_MAX;
+        scenario.waitUntil(
+            [&](const std::vector<std::int16_t>& output) {
+                if (soundCase.withMusic && musicStart == SIZE_MAX) {
+                    std::size_t sounding = firstSoundingFrame(output, musicCalledAt);
+                    if (sounding * 2 >= output.size()) return false;
+                    musicStart = sounding - lead;
+                }
+                // Beyond the end of the reference music nothing counts: a sound found only there
+                // makes the wait fail rather than pass on the music's own energy.
+                std::size_t end = soundCase.withMusic ? std::min(output.size(), musicStart * 2 + music.size())
+                                                      : output.size();
+                for (; counted < end; ++counted) {
+                    double value = output[counted];
+                    if (soundCase.withMusic && counted >= musicStart * 2) {
+                        value -= audio::toPcm16(music[counted - musicStart * 2]);
+                    }
+                    heard += value * value;
+                }
+                return heard >= 0.95 * expectedEnergy;
+            },
+            "the sounds' energy in the output");
+        scenario.waitForFrames(scenario.outputFrames() + framesOf(0.3));
+        shutdownAudio();
+    });
+    const auto& values = run.result.values;
+    std::size_t next = 0;
+    if (soundCase.withMusic && next < values.size()) run.musicCalledAt = static_cast<std::size_t>(values[next++]);
+    while (next + 1 < values.size()) {
+        run.calledAt.push_back(static_cast<std::size_t>(values[next++]));
+        run.handles.push_back(static_cast<ChannelHandle>(values[next++]));
+    }
+    return run;
+}
+
+void PrintTo(const SoundCase& soundCase, std::ostream* out) { *out << soundCase.name; }
+
+class SoundsInTheOutput : public testing::TestWithParam<SoundCase> {};
+
+TEST_P(SoundsInTheOutput, EachStartedSoundPlaysWholeFromItsStartOn) {
+    const SoundCase& soundCase = GetParam();
+    SoundRun run = runSounds(soundCase);
+    const ScenarioResult& result = run.result;
+    ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    ASSERT_EQ(run.handles.size(), soundCase.starts.size());
+    for (std::size_t i = 0; i < run.handles.size(); ++i) {
+        EXPECT_NE(run.handles[i], 0u) << "playSoundFile handle of start " << i;
+    }
+    const std::size_t frames = result.outputFrames();
+
+    StereoFloat expected(frames * 2, 0.0f);
+    if (soundCase.withMusic) {
+        Placement music = locateTuneStart(result.output, run.musicCalledAt + kStartSlack);
+        ASSERT_GE(music.offset, run.musicCalledAt);
+        ASSERT_NEAR(music.gain, 1.0, 0.01) << "the tune's opening at frame " << music.offset;
+        expected = musicFrom(music.offset, frames);
+    }
+    std::vector<std::int16_t> sounds = residual(result.output, expected);
+
+    // Each file's copies, found in the output in order, belong to its starts in order.
+    std::map<const TestSound*, std::vector<std::size_t>> startsOf;
+    for (std::size_t i = 0; i < soundCase.starts.size(); ++i) {
+        startsOf[&(materials->*soundCase.starts[i].sound)].push_back(i);
+    }
+    std::vector<std::size_t> placedAt(soundCase.starts.size());
+    for (const auto& [sound, starts] : startsOf) {
+        std::vector<Placement> found = locateAll(sounds, sound->frames, 0.5, 1000);
+        ASSERT_EQ(found.size(), starts.size()) << "copies of " << sound->path << " in the output";
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            std::size_t i = starts[k];
+            placedAt[i] = found[k].offset;
+            EXPECT_GE(found[k].offset, run.calledAt[i])
+                << "start " << i << " sounds at frame " << found[k].offset
+                << ", before playSoundFile at frame " << run.calledAt[i];
+            EXPECT_NEAR(found[k].gain, 1.0, 0.02) << "strength of start " << i << " at frame " << found[k].offset;
+            EXPECT_LE(found[k].offset + sound->length(), frames) << "start " << i << " is cut off";
+            addAt(expected, sound->frames, found[k].offset);
+        }
+    }
+    const int summands = static_cast<int>(soundCase.starts.size()) + (soundCase.withMusic ? 1 : 0);
+    std::vector<Mismatch> wrong = compareFrames(result.output, expected, 0, frames, summands > 1 ? 1 : 0);
+    EXPECT_TRUE(wrong.empty()) << "output differs from the sum of the sounds at their places:\n"
+                               << describe(wrong);
+    if (soundCase.starts.size() == 2) {
+        std::size_t apart = placedAt[1] > placedAt[0] ? placedAt[1] - placedAt[0] : placedAt[0] - placedAt[1];
+        const TestSound& firstSound = materials->*soundCase.starts[0].sound;
+        EXPECT_LT(apart, firstSound.length()) << "the two starts did not overlap: " << apart << " frames apart";
+    }
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundsInTheOutput,
+    testing::Values(
+        SoundCase{"OneSoundOverSilence", false, {{&Materials::chirp, 0.3}}},
+        SoundCase{"OneSoundOverTheMusic", true, {{&Materials::chirp, 0.4}}},
+        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}},
+        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}},
+        SoundCase{"StereoSoundKeepsItsSides", false, {{&Materials::stereo, 0.3}}},
+        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}},
+        SoundCase{"FileCutShortPlaysWhatItHolds", false, {{&Materials::cut, 0.3}}}),
+    [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+
+TEST(AudioOutput, SoundEndingOnItsCrestStopsWithoutAClick) {
+    const TestSound& crest = materials->crest;
+    SoundRun run = runSounds({"crest", false, {{&Materials::crest, 0.2}}});
+    ASSERT_TRUE(run.result.failure.empty() && run.result.exitStatus == 0) << describeRun(run.result);
+    Placement at = locate(run.result.output, crest.frames);
+    std::size_t end = at.offset + crest.length();
+    ASSERT_LE(end, run.result.outputFrames());
+    // The unfaded decode ends near full crest; a cut there would be one step of that size.
+    StereoFloat raw = decodeOggFile(crest.path).frames;
+    int rawLast = audio::toPcm16(raw[raw.size() - 2]);
+    int largestInside = 0;
+    for (std::size_t f = at.offset + 1; f < end; ++f) {
+        largestInside = std::max(largestInside, std::abs(run.result.output[2 * f] - run.result.output[2 * f - 2]));
+    }
+    int stepOut = std::abs(run.result.output[2 * (end - 1)] - run.result.output[2 * end]);
+    EXPECT_GT(std::abs(rawLast), 20000) << "the test sound should end near its crest";
+    EXPECT_LE(stepOut, largestInside) << "step into silence " << stepOut
+                                      << " against the largest step inside the sound " << largestInside;
+    EXPECT_EQ(rms(run.result.output, end, run.result.outputFrames() - end), 0.0) << "silence after the sound";
+}
+
+TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
+    TestFiles broken;
+    std::vector<std::uint8_t> garbage(5000);
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    std::vector<std::uint8_t> chirpBytes = soundgen::encodeOggVorbis(soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
+    std::vector<std::uint8_t> headersCut(chirpBytes.begin(), chirpBytes.begin() + 100);
+    const std::vector<std::pair<std::string, std::string>> badSounds = {
+        {"missing file", broken.path("missing.ogg")},
+        {"empty file", broken.write("empty.ogg", {})},
+        {"not Ogg", broken.write("garbage.ogg", garbage)},
+        {"a directory", broken.path("")},
+        {"headers cut off", broken.write("headers.ogg", headersCut)},
+        {"a module", materials->tune},
+    };
+    const std::vector<std::pair<std::string, std::string>> badModules = {
+        {"missing file", broken.path("missing.mo3")},
+        {"empty file", broken.write("empty.mo3", {})},
+        {"not a module", broken.write("garbage.mo3", garbage)},
+        {"a directory", broken.path("")},
+    };
+    ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
+        initAudio();
+        for (const auto& bad : badSounds) scenario.report(playSoundFile(bad.second));
+        for (const auto& bad : badModules) {
+            ChannelHandle handle = loadMusic(bad.second);
+            playChannel(handle);
+            scenario.report(handle);
+        }
+        playChannel(0);
+        scenario.waitForFrames(framesOf(0.5));
+        shutdownAudio();
+    });
+    ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    ASSERT_EQ(result.values.size(), badSounds.size() + badModules.size());
+    for (std::size_t i = 0; i < badSounds.size(); ++i) {
+        EXPECT_EQ(result.values[i], 0) << "playSoundFile on " << badSounds[i].first;
+    }
+    for (std::size_t i = 0; i < badModules.size(); ++i) {
+        EXPECT_EQ(result.values[badSounds.size() + i], 0) << "loadMusic on " << badModules[i].first;
+    }
+    EXPECT_GE(result.outputFrames(), framesOf(0.5));
+    std::size_t sounding = firstSoundingFrame(result.output);
+    EXPECT_EQ(sounding, result.outputFrames()) << "first non-zero frame of " << result.outputFrames();
+    EXPECT_EQ(result.printedLines(), 0) << result.printed;
+}
+
+TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
+    const TestSound& sound = materials->longChirp;
+    ScenarioSetup paced;
+    paced.diskDelayMs = kPaced;  // so that shutdown surely falls while the sound is playing
+    ScenarioResult result = runScenario(paced, [&](Scenario& scenario) {
+        initAudio();
+        ChannelHandle music = loadMusic(materials->tune);
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
+        playChannel(music);
+        scenario.waitForFrames(scenario.outputFrames() + framesOf(0.3));
+        std::size_t calledAt = scenario.outputFrames();
+        ChannelHandle effect = playSoundFile(sound.path);
+        scenario.waitForFrames(calledAt + framesOf(1.0));
+        shutdownAudio();
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
+        scenario.report(loadMusic(materials->tune));
+        scenario.report(playSoundFile(sound.path));
+        playChannel(music);
+        playChannel(effect);
+        shutdownAudio();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
+    });
+    ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    ASSERT_EQ(result.values.size(), 6u);
+    const std::size_t frames = result.outputFrames();
+    const auto musicCalledAt = static_cast<std::size_t>(result.values[0]);
+    EXPECT_EQ(static_cast<std::size_t>(result.values[1]), frames) << "frames written when shutdownAudio returned";
+    EXPECT_EQ(static_cast<std::size_t>(result.values[2]), frames) << "frames written 0.2 s later";
+    EXPECT_EQ(static_cast<std::size_t>(result.values[5]), frames) << "frames written after the later calls";
+    EXPECT_EQ(result.values[3], 0) << "loadMusic after shutdown";
+    EXPECT_EQ(result.values[4], 0) << "playSoundFile after shutdown";
+
+    // Up to the last frame the output is the music with the sound, cut off mid-way: no fade-out.
+    Placement music = locateTuneStart(result.output, musicCalledAt + kStartSlack);
+    ASSERT_NEAR(music.gain, 1.0, 0.01) << "the tune's opening at frame " << music.offset;
+    StereoFloat expected = musicFrom(music.offset, frames);
+    Placement effect = locate(residual(result.output, expected), sound.frames, framesOf(0.5));
+    EXPECT_NEAR(effect.gain, 1.0, 0.02) << "strength of the sound, cut short at shutdown, at frame " << effect.offset;
+    EXPECT_GT(effect.offset + sound.length(), frames) << "the sound should still have been playing";
+    addAt(expected, sound.frames, effect.offset);
+    std::vector<Mismatch> wrong = compareFrames(result.output, expected, 0, frames, 1);
+    EXPECT_TRUE(wrong.empty()) << "output up to shutdown:\n" << describe(wrong);
+    EXPECT_GT(rms(result.output, frames - 512, 512), 1000.0) << "the last 512 frames should still be loud";
+}
+
+struct NoDeviceCase {
+    const char* name;
+    const char* driver;  // empty: SDL probes the system's drivers
+    bool deviceCertainlyMissing;
+};
+
+void PrintTo(const NoDeviceCase& noDevice, std::ostream* out) { *out << noDevice.name; }
+
+class WithoutADevice : public testing::TestWithParam<NoDeviceCase> {};
+
+TEST_P(WithoutADevice, TheProgramGoesOnSilentlyAndPrintsAtMostOneLine) {
+    const NoDeviceCase& noDevice = GetParam();
+    ScenarioSetup setup;
+    setup.driver = noDevice.driver;
+    ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
+        initAudio();
+        ChannelHandle music = loadMusic(materials->tune);
+        scenario.report(music);
+        scenario.report(playSoundFile(materials->chirp.path));
+        if (noDevice.deviceCertainlyMissing) playChannel(music);
+        playChannel(0);
+        playChannel(12345);
+        shutdownAudio();
+        shutdownAudio();
+        scenario.report(playSoundFile(materials->chirp.path));
+        scenario.report(42);  // reached the end
+    });
+    ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    ASSERT_EQ(result.values.size(), 4u);
+    EXPECT_EQ(result.values[3], 42);
+    EXPECT_LE(result.printedLines(), 1) << "printed:\n" << result.printed;
+    EXPECT_EQ(result.values[2], 0) << "playSoundFile after shutdown";
+    if (noDevice.deviceCertainlyMissing) {
+        EXPECT_EQ(result.values[0], 0) << "loadMusic without a device";
+        EXPECT_EQ(result.values[1], 0) << "playSoundFile without a device";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WithoutADevice,
+    testing::Values(NoDeviceCase{"UnknownDriver", "no-such-driver", true},
+                    NoDeviceCase{"SystemDrivers", "", false}),
+    [](const testing::TestParamInfo<NoDeviceCase>& info) { return std::string(info.param.name); });
+
+TEST(AudioOutput, ProgramEndingWithoutShutdownExitsCleanly) {
+    ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
+        initAudio();
+        ChannelHandle music = loadMusic(materials->tune);
+        std::size_t calledAt = scenario.outputFrames();
+        playChannel(music);
+        playSoundFile(materials->longChirp.path);
+        scenario.report(static_cast<std::int64_t>(calledAt));
+        scenario.waitForFrames(calledAt + framesOf(0.5));
+        std::exit(0);  // as the game does when a view picture is missing
+    });
+    EXPECT_TRUE(result.failure.empty()) << describeRun(result);
+    EXPECT_EQ(result.exitStatus, 0) << describeRun(result);
+    EXPECT_EQ(result.printedLines(), 0) << result.printed;
+    ASSERT_EQ(result.values.size(), 1u);
+    const auto calledAt = static_cast<std::size_t>(result.values[0]);
+    ASSERT_GE(result.outputFrames(), calledAt + framesOf(0.5));
+    EXPECT_GT(rms(result.output, calledAt + framesOf(0.1), framesOf(0.3)), 1000.0)
+        << "the music and the sound should play until the program ends";
+}
+
+}  // namespace
+}  // namespace brask::audiotest
