@@ -1,0 +1,85 @@
+// The real brask heard through SDL's disk driver: the castle's tune from the start, and an event
+// spot's sound in the output once its frame is drawn.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "bmp_writer.h"
+#include "signal_analysis.h"
+#include "soundgen.h"
+#include "temp_dir.h"
+#include "xvfb_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using brask::test::ChildProcess;
+using brask::test::XServer;
+using brask::testing::TempDir;
+
+constexpr std::uint32_t titleColour = 0x303070;
+constexpr std::uint32_t viewColour = 0x806040;
+
+std::vector<std::int16_t> readSamples(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+TEST(SoundEndToEnd, EventSoundPlaysOverTheTune) {
+    TempDir dir;
+    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
+    std::filesystem::create_directories(dir.path() / "sfx");
+    std::filesystem::copy_file(CASTLE_TUNE, dir.path() / "sfx/tombreel.mo3");
+    // One cell; its view facing north fires the sound on the first frame.
+    std::string game;
+    for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
+    game += "2,3,0\n--\n3,2,n,_,chirp\nA chirp!\n";
+    dir.write("game.txt", game);
+    for (const char* letter : {"n", "w", "s", "e"}) {
+        dir.write(std::string("img/3_2_") + letter + ".bmp", brask::testing::solidBmp24(640, 480, viewColour));
+    }
+    dir.write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
+    const auto chirp = brask::soundgen::chirp(500, 4000, 0.6, 44100, 0.5f);
+    ASSERT_TRUE(brask::soundgen::writeFile((dir.path() / "sfx/chirp.ogg").string(),
+                                           brask::soundgen::encodeOggVorbis(chirp)));
+
+    auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
+    const std::filesystem::path output = dir.path() / "heard.raw";
+    ChildProcess brask((dir.path() / "brask").string(), {},
+                       {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=disk",
+                        "SDL_DISKAUDIOFILE=" + output.string()});
+    const ::Window window = server->findWindow("brask", 10s);
+    ASSERT_NE(window, 0u) << brask.errorOutput();
+    ASSERT_TRUE(server->waitForPixel(window, 300, 300, titleColour, 10s));
+    std::this_thread::sleep_for(500ms);  // the tune alone for a while
+    server->focus(window);
+    server->pressKey(XK_space);
+    ASSERT_TRUE(server->waitForPixel(window, 320, 200, viewColour, 5s));
+    std::this_thread::sleep_for(1200ms);  // the sound is 0.6 s long
+    server->focus(window);
+    server->pressKey(XK_Escape);
+    int status = -1;
+    ASSERT_TRUE(brask.wait(status, 10s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << brask.errorOutput();
+
+    const auto heard = readSamples(output);
+    const std::size_t frames = heard.size() / 2;
+    ASSERT_GT(frames, 44100u) << "at least a second of output";
+    const auto sound = brask::audiotest::decodeOggFile((dir.path() / "sfx/chirp.ogg").string());
+    ASSERT_FALSE(sound.frames.empty());
+    const auto placement = brask::audiotest::locate(heard, sound.frames);
+    EXPECT_NEAR(placement.gain, 1.0, 0.15) << "the chirp at frame " << placement.offset;
+    EXPECT_GT(placement.offset, 44100u / 4) << "the sound starts with its frame, after the title";
+    EXPECT_GT(brask::audiotest::rms(heard, 0, placement.offset), 0.01) << "the tune plays before the sound";
+}
+
+}  // namespace
