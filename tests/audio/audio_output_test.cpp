@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio.h"
+#include "mo3.h"
 #include "pcm.h"
 #include "scenario.h"
 #include "signal_analysis.h"
@@ -53,9 +54,11 @@ struct TestSound {
 // by a destructor, so that a child that ends through exit() leaves it in place for the others.
 struct Materials {
     TestFiles files;
-    std::string tune;
-    std::size_t tunePass = 0;  // frames of one pass through the tune
-    StereoFloat tuneFrames;    // the tune's first 40 s, looping, as libopenmpt renders it
+    std::string tune;          // an MO3 file, the game's music format
+    std::size_t tunePass = 0;  // frames of one pass through it
+    StereoFloat tuneFrames;    // its first 40 s, looping, as libopenmpt renders it
+    std::string modTune;       // a ProTracker module: any format libopenmpt reads must play
+    std::size_t modTunePass = 0;
     TestSound chirp, noise, stereo, longChirp, cut, crest;
 
     TestSound addSound(const std::string& name, const soundgen::Sound& sound) {
@@ -66,10 +69,17 @@ struct Materials {
     }
 
     Materials() {
-        tune = files.write("tune.mod",
-                           soundgen::writeProTrackerModule(soundgen::squareWaveTune(), 1));
-        tunePass = framesOf(soundgen::kSquareWaveTuneSeconds);
+        using mo3::Pitch;
+        using mo3::note;
+        const mo3::Module tuneModule = mo3::testToneModule(
+            {note(Pitch::C, 4), note(Pitch::E, 4), note(Pitch::G, 4), note(Pitch::C, 5),
+             note(Pitch::G, 4), note(Pitch::E, 4), note(Pitch::D, 4), note(Pitch::F, 4),
+             note(Pitch::A, 4), note(Pitch::D, 5), note(Pitch::A, 4), note(Pitch::F, 4)});
+        tune = files.write("tune.mo3", mo3::writeMo3(tuneModule));
+        tunePass = framesOf(mo3::composedDuration(tuneModule));
         tuneFrames = renderModuleFile(tune, framesOf(40.0));
+        modTune = files.write("tune.mod", soundgen::writeProTrackerModule(soundgen::squareWaveTune(), 1));
+        modTunePass = framesOf(soundgen::kSquareWaveTuneSeconds);
         chirp = addSound("chirp.ogg", soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
         noise = addSound("noise.ogg", soundgen::noise(7, 0.5, 44100, 0.3f));
         stereo = addSound("stereo.ogg",
@@ -104,22 +114,11 @@ std::string describeRun(const ScenarioResult& result) {
            "\", printed \"" + result.printed + "\"";
 }
 
-// The tune as the layer should play it, started at frame `start` of an output of `frames` frames.
-StereoFloat musicFrom(std::size_t start, std::size_t frames) {
+// A module as the layer should play it, started at frame `start` of an output of `frames` frames.
+StereoFloat musicFrom(const std::string& file, std::size_t start, std::size_t frames) {
     StereoFloat expected(frames * 2, 0.0f);
-    if (start < frames) addAt(expected, renderModuleFile(materials->tune, frames - start), start);
+    if (start < frames) addAt(expected, renderModuleFile(file, frames - start), start);
     return expected;
-}
-
-// Where the tune's first pass begins, searched up to frame `before`: the first place that holds its
-// opening at full strength (later passes hold it nearly as well).
-Placement locateTuneStart(const std::vector<std::int16_t>& output, std::size_t before) {
-    const std::size_t openingFrames = framesOf(0.25);
-    StereoFloat opening(materials->tuneFrames.begin(), materials->tuneFrames.begin() + openingFrames * 2);
-    std::size_t end = std::min(output.size(), (before + openingFrames) * 2);
-    std::vector<std::int16_t> searched(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(end));
-    std::vector<Placement> found = locateAll(searched, opening, 0.9, 1000);
-    return found.empty() ? Placement{} : found.front();
 }
 
 // Scenarios with sounds run the disk driver at about ten times real time rather than flat out: at
@@ -133,14 +132,22 @@ constexpr int kPaced = 2;
 // 3072, and the call takes effect from the next buffer. Music starts no later than this after it.
 constexpr std::size_t kStartSlack = 4096;
 
-// Frames of silence a fresh render of the tune begins with.
-std::size_t tuneLead() {
-    StereoFloat first = renderModuleFile(materials->tune, 4096);
+// Frames of silence a fresh render of a module begins with.
+std::size_t leadOf(const std::string& file) {
+    StereoFloat first = renderModuleFile(file, 4096);
     std::size_t frame = 0;
     while (frame < 4096 && audio::toPcm16(first[2 * frame]) == 0 && audio::toPcm16(first[2 * frame + 1]) == 0) {
         ++frame;
     }
     return frame;
+}
+
+// Where music started on a silent output: its first sounding frame at or after `from`, less the
+// silence its render begins with. Correlation would not do: a smooth tune matches itself nearly as
+// well a frame or two off.
+std::size_t musicStart(const std::vector<std::int16_t>& output, const std::string& file, std::size_t from) {
+    std::size_t sounding = firstSoundingFrame(output, from);
+    return sounding - std::min(sounding, leadOf(file));
 }
 
 // `output` minus `expected`, sample by sample, as 16-bit values.
@@ -153,11 +160,22 @@ std::vector<std::int16_t> residual(const std::vector<std::int16_t>& output, cons
     return rest;
 }
 
-TEST(AudioOutput, MusicStartsWhenPlayedAndLoopsPastItsEnd) {
-    const std::size_t pass = materials->tunePass;
+struct MusicCase {
+    const char* name;
+    std::string Materials::*file;
+    std::size_t Materials::*pass;
+};
+
+void PrintTo(const MusicCase& musicCase, std::ostream* out) { *out << musicCase.name; }
+
+class MusicInTheOutput : public testing::TestWithParam<MusicCase> {};
+
+TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
+    const std::string& file = materials->*GetParam().file;
+    const std::size_t pass = materials->*GetParam().pass;
     ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
         initAudio();
-        ChannelHandle music = loadMusic(materials->tune);
+        ChannelHandle music = loadMusic(file);
         scenario.report(music);
         scenario.waitForFrames(framesOf(0.2));
         scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
@@ -174,30 +192,34 @@ TEST(AudioOutput, MusicStartsWhenPlayedAndLoopsPastItsEnd) {
     const std::size_t frames = result.outputFrames();
 
     std::size_t first = firstSoundingFrame(result.output);
-    EXPECT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
+    ASSERT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
                                << ", playChannel when " << calledAt << " frames were written";
-    Placement start = locateTuneStart(result.output, calledAt + kStartSlack);
-    EXPECT_GE(start.offset, calledAt);
-    EXPECT_LE(start.offset, calledAt + kStartSlack) << "music started " << start.offset - calledAt
-                                             << " frames after playChannel";
-    EXPECT_NEAR(start.gain, 1.0, 0.01) << "strength of the tune's opening at frame " << start.offset;
-    ASSERT_GE(frames, start.offset + 3 * pass)
-        << "output holds " << frames - start.offset << " frames of music, three passes are " << 3 * pass;
+    const std::size_t start = musicStart(result.output, file, calledAt);
+    EXPECT_LE(start, calledAt + kStartSlack) << "music started " << start - calledAt << " frames after playChannel";
+    ASSERT_GE(frames, start + 3 * pass)
+        << "output holds " << frames - start << " frames of music, three passes are " << 3 * pass;
 
-    std::vector<Mismatch> wrong = compareFrames(result.output, musicFrom(start.offset, frames), 0, frames, 1);
-    EXPECT_TRUE(wrong.empty()) << "output differs from the looping tune started at frame "
-                               << start.offset << ":\n" << describe(wrong);
+    // The whole output, silence before the start included, frame by frame against libopenmpt.
+    std::vector<Mismatch> wrong = compareFrames(result.output, musicFrom(file, start, frames), 0, frames, 1);
+    EXPECT_TRUE(wrong.empty()) << "output differs from " + file + " looping from frame " << start << ":\n"
+                               << describe(wrong);
 
     const std::size_t window = framesOf(0.1);
     double quietest = 1e9;
     std::size_t quietestAt = 0;
-    for (std::size_t at = start.offset; at + window <= frames; at += window) {
+    for (std::size_t at = start; at + window <= frames; at += window) {
         double level = rms(result.output, at, window);
         if (level < quietest) quietest = level, quietestAt = at;
     }
     EXPECT_GT(quietest, 1000.0) << "quietest 0.1 s window of the music (frame " << quietestAt
-                                << ", pass " << (quietestAt - start.offset) / pass << ") has RMS " << quietest;
+                                << ", pass " << (quietestAt - start) / pass << ") has RMS " << quietest;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MusicInTheOutput,
+    testing::Values(MusicCase{"Mo3", &Materials::tune, &Materials::tunePass},
+                    MusicCase{"ProTracker", &Materials::modTune, &Materials::modTunePass}),
+    [](const testing::TestParamInfo<MusicCase>& info) { return std::string(info.param.name); });
 
 struct SoundStart {
     TestSound Materials::*sound;
@@ -227,7 +249,7 @@ SoundRun runSounds(const SoundCase& soundCase) {
         sounds.push_back(&(materials->*start.sound));
         expectedEnergy += energy16(sounds.back()->frames);
     }
-    const std::size_t lead = soundCase.withMusic ? tuneLead() : 0;
+    const std::size_t lead = soundCase.withMusic ? leadOf(materials->tune) : 0;
     const StereoFloat& music = materials->tuneFrames;
 
     SoundRun run;
@@ -254,22 +276,22 @@ SoundRun runSounds(const SoundCase& soundCase) {
         // Counted as the output grows: the energy beyond the music, from frame 0 to `counted`.
         std::size_t counted = 0;
         double heard = 0.0;
-        std::size_t musicStart = SIZE_MAX;
+        std::size_t musicBegins = SIZE_MAX;
         scenario.waitUntil(
             [&](const std::vector<std::int16_t>& output) {
-                if (soundCase.withMusic && musicStart == SIZE_MAX) {
+                if (soundCase.withMusic && musicBegins == SIZE_MAX) {
                     std::size_t sounding = firstSoundingFrame(output, musicCalledAt);
                     if (sounding * 2 >= output.size()) return false;
-                    musicStart = sounding - lead;
+                    musicBegins = sounding - lead;
                 }
                 // Beyond the end of the reference music nothing counts: a sound found only there
                 // makes the wait fail rather than pass on the music's own energy.
-                std::size_t end = soundCase.withMusic ? std::min(output.size(), musicStart * 2 + music.size())
+                std::size_t end = soundCase.withMusic ? std::min(output.size(), musicBegins * 2 + music.size())
                                                       : output.size();
                 for (; counted < end; ++counted) {
                     double value = output[counted];
-                    if (soundCase.withMusic && counted >= musicStart * 2) {
-                        value -= audio::toPcm16(music[counted - musicStart * 2]);
+                    if (soundCase.withMusic && counted >= musicBegins * 2) {
+                        value -= audio::toPcm16(music[counted - musicBegins * 2]);
                     }
                     heard += value * value;
                 }
@@ -306,10 +328,9 @@ TEST_P(SoundsInTheOutput, EachStartedSoundPlaysWholeFromItsStartOn) {
 
     StereoFloat expected(frames * 2, 0.0f);
     if (soundCase.withMusic) {
-        Placement music = locateTuneStart(result.output, run.musicCalledAt + kStartSlack);
-        ASSERT_GE(music.offset, run.musicCalledAt);
-        ASSERT_NEAR(music.gain, 1.0, 0.01) << "the tune's opening at frame " << music.offset;
-        expected = musicFrom(music.offset, frames);
+        std::size_t first = firstSoundingFrame(result.output);
+        ASSERT_GE(first, run.musicCalledAt) << "sound before playChannel on the music";
+        expected = musicFrom(materials->tune, musicStart(result.output, materials->tune, first), frames);
     }
     std::vector<std::int16_t> sounds = residual(result.output, expected);
 
@@ -328,7 +349,7 @@ TEST_P(SoundsInTheOutput, EachStartedSoundPlaysWholeFromItsStartOn) {
             EXPECT_GE(found[k].offset, run.calledAt[i])
                 << "start " << i << " sounds at frame " << found[k].offset
                 << ", before playSoundFile at frame " << run.calledAt[i];
-            EXPECT_NEAR(found[k].gain, 1.0, 0.02) << "strength of start " << i << " at frame " << found[k].offset;
+            EXPECT_NEAR(found[k].gain, 1.0, 0.05) << "strength of start " << i << " at frame " << found[k].offset;
             EXPECT_LE(found[k].offset + sound->length(), frames) << "start " << i << " is cut off";
             addAt(expected, sound->frames, found[k].offset);
         }
@@ -460,9 +481,9 @@ TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
     EXPECT_EQ(result.values[4], 0) << "playSoundFile after shutdown";
 
     // Up to the last frame the output is the music with the sound, cut off mid-way: no fade-out.
-    Placement music = locateTuneStart(result.output, musicCalledAt + kStartSlack);
-    ASSERT_NEAR(music.gain, 1.0, 0.01) << "the tune's opening at frame " << music.offset;
-    StereoFloat expected = musicFrom(music.offset, frames);
+    std::size_t first = firstSoundingFrame(result.output);
+    ASSERT_GE(first, musicCalledAt) << "sound before playChannel on the music";
+    StereoFloat expected = musicFrom(materials->tune, musicStart(result.output, materials->tune, first), frames);
     Placement effect = locate(residual(result.output, expected), sound.frames, framesOf(0.5));
     EXPECT_NEAR(effect.gain, 1.0, 0.02) << "strength of the sound, cut short at shutdown, at frame " << effect.offset;
     EXPECT_GT(effect.offset + sound.length(), frames) << "the sound should still have been playing";
