@@ -530,11 +530,10 @@ std::string normaliseBitmapPath(std::string_view path) {
 }
 
 int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer) {
-    // Checked by name first so that a FIFO is never opened (opening it would wait for a writer)
-    // and a directory gives "cannot open" rather than an odd read failure.
+    // Sized by name first, which fails for anything but a regular file: a FIFO is never opened
+    // (opening it would wait for a writer) and a directory gives "cannot open" rather than an odd
+    // read failure.
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::is_regular_file(status)) return bitmapCannotOpen;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return bitmapCannotOpen;
 
