@@ -132,7 +132,11 @@ void readPalette(std::span<const std::uint8_t> f, std::uint64_t at, int entryByt
 
 // ---- fast forms of the per-pixel rule -----------------------------------------------------------
 
-// One channel: extract, then scale through a table (n <= 8) or a shift (n > 8).
+// The fast forms below give, for every stored value, exactly what convertPixelValue gives; the
+// tests hold them to it over every 16- and 24-bit value and every value of each 32-bit byte.
+
+// One channel: extract (value >> shift) & field, then scale it by scaleChannel, looked up in a
+// table for n <= 8 and done as the shift by n - 8 otherwise.
 struct ChannelScaler {
     int shift = 0;
     std::uint32_t field = 0;
@@ -569,7 +573,8 @@ bool screenIsOpen() {
 }
 
 // The file buffer is kept between loads so that start-up, which loads up to 193 pictures of the
-// same size, allocates once; an unusually large file's buffer is given back afterwards.
+// same size, allocates once; an unusually large file's buffer is given back afterwards. Used by
+// loadBitmap only, which runs on the game's thread alone.
 class FileBuffer {
 public:
     std::vector<std::uint8_t>& bytes() { return bytes_; }
@@ -583,6 +588,14 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// An Image whose rows do not fit its pixel store (never one from createImage) is not written to.
+bool imageUsable(Image& image) {
+    return bitmap::targetUsable(bitmap::targetOf(image)) &&
+           image.pixels.size() / static_cast<std::size_t>(image.pitch / 4) >= static_cast<std::size_t>(image.height);
+}
+
+// The headers are checked before the screen is locked, so a refused file neither waits for the
+// display nor marks rows. An Image belongs to the game's thread alone and needs no lock.
 int loadIntoTarget(std::span<const std::uint8_t> file, Image* target) {
     bitmap::BitmapLayout layout;
     if (bitmap::parseBitmapHeader(file, layout) != bitmapLoaded) return bitmapUnreadable;
@@ -605,9 +618,7 @@ int decodeBitmap(std::span<const std::uint8_t> file, const PixelTarget& target) 
 
 int loadBitmap(std::string_view path, Image* target) {
     if (!screenIsOpen()) return bitmapNoTarget;
-    if (target != nullptr && !bitmap::targetUsable(bitmap::targetOf(*target))) {
-        return bitmapNoTarget;
-    }
+    if (target != nullptr && !imageUsable(*target)) return bitmapNoTarget;
     static FileBuffer buffer;
     const std::string name = bitmap::normaliseBitmapPath(path);
     if (bitmap::readBitmapFile(name.c_str(), buffer.bytes()) != bitmapLoaded) {

@@ -183,6 +183,19 @@ TEST_F(LoadBitmap, FifoGivesTwoWithoutWaitingForAWriter) {
     EXPECT_EQ(result.get(), bitmapCannotOpen);
 }
 
+TEST_F(LoadBitmap, ImageWithoutRoomForItsRowsGivesOne) {
+    const std::string path = write("p.bmp", picture(4, 4));
+    Image broken;
+    broken.width = 4;
+    broken.height = 4;
+    broken.pitch = 16;
+    broken.pixels.assign(12, 0xFFFF00FF);  // three rows' worth
+    EXPECT_EQ(loadBitmap(path, &broken), bitmapNoTarget);
+    Image empty;
+    EXPECT_EQ(loadBitmap(path, &empty), bitmapNoTarget);
+    EXPECT_TRUE(areaIs(&broken, 0, 0, 4, 3, fillColour));
+}
+
 TEST_F(LoadBitmap, BackslashesAreDirectorySeparators) {
     write("img/pic.bmp", picture(4, 2));
     const std::string path = dir_.str() + "\\img\\pic.bmp";
