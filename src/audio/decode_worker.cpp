@@ -6,17 +6,13 @@
 namespace brask::audio {
 namespace {
 
-// While a sound is still being decoded the worker also looks round at this interval, in case a
-// ring drains without a wake-up (the device thread wakes it as soon as a ring is half empty).
-constexpr int kDecodingPollMs = 20;
+// The device thread wakes the worker as soon as a ring is half empty (a third of a second of sound
+// is still in it then); while a sound is still being decoded the worker also looks round at this
+// interval, a safety net that costs few wake-ups.
+constexpr int kDecodingPollMs = 250;
 
-void freeChain(SoundVoice* voice) {
-    while (voice != nullptr) {
-        SoundVoice* next = voice->link;
-        delete voice;
-        voice = next;
-    }
-}
+// Rings kept for reuse: enough for a burst of sounds, no more than 2 MB held while all is quiet.
+constexpr std::size_t kSpareRingsKept = 8;
 
 }  // namespace
 
@@ -72,6 +68,7 @@ void DecodeWorker::adoptSubmitted() {
 
 void DecodeWorker::decodeAll() {
     std::erase_if(decoding_, [this](SoundVoice* voice) {
+        if (!voice->hasRing()) voice->attachRing(takeRing());
         voice->decode();
         if (!voice->handedOver && voice->primed()) {
             voice->handedOver = true;
@@ -81,6 +78,21 @@ void DecodeWorker::decodeAll() {
     });
 }
 
-void DecodeWorker::freeFinished() { freeChain(mixer_.takeFinished()); }
+void DecodeWorker::freeFinished() {
+    for (SoundVoice* voice = mixer_.takeFinished(); voice != nullptr;) {
+        SoundVoice* next = voice->link;
+        if (spareRings_.size() < kSpareRingsKept) spareRings_.push_back(voice->detachRing());
+        delete voice;
+        voice = next;
+    }
+}
+
+std::unique_ptr<FrameRing> DecodeWorker::takeRing() {
+    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::kRingFrames);
+    std::unique_ptr<FrameRing> ring = std::move(spareRings_.back());
+    spareRings_.pop_back();
+    ring->reset();
+    return ring;
+}
 
 }  // namespace brask::audio

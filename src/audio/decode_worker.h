@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -37,11 +38,13 @@ private:
     void adoptSubmitted();
     void decodeAll();
     void freeFinished();
+    std::unique_ptr<FrameRing> takeRing();
 
     Mixer& mixer_;
     Wakeup& wakeup_;
     HandoverStack<SoundVoice> submitted_;
     std::vector<SoundVoice*> decoding_;  // worker thread only (and stop(), after the join)
+    std::vector<std::unique_ptr<FrameRing>> spareRings_;  // worker thread only
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -19,6 +19,12 @@ public:
 
     std::size_t capacity() const { return capacity_; }
 
+    // Empties the ring for reuse; only while neither thread is using it.
+    void reset() {
+        written_.store(0, std::memory_order_relaxed);
+        read_.store(0, std::memory_order_relaxed);
+    }
+
     // Producer only: frames that can be written now.
     std::size_t writable() const {
         return capacity_ - static_cast<std::size_t>(written_.load(std::memory_order_relaxed) -

@@ -48,13 +48,12 @@ SoundVoice::~SoundVoice() {
 }
 
 void SoundVoice::decode() {
-    if (ended_.load(std::memory_order_relaxed)) return;
-    if (!ring_) {
-        ring_ = std::make_unique<FrameRing>(kRingFrames);
-        if (sourceRate_ != kOutputRate) {
-            resampler_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, sourceRate_, AUDIO_F32SYS, 2, kOutputRate);
-            if (resampler_ == nullptr) finishSource();  // no converter: the sound is skipped
-        }
+    if (ended_.load(std::memory_order_relaxed) || !ring_) return;
+    if (sourceRate_ != kOutputRate && resampler_ == nullptr && !sourceDone_) {
+        // Converted in the source's own channels: a mono sound is spread to both sides afterwards.
+        resampler_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(sourceChannels_), sourceRate_,
+                                        AUDIO_F32SYS, static_cast<Uint8>(sourceChannels_), kOutputRate);
+        if (resampler_ == nullptr) finishSource();  // no converter: the sound is skipped
     }
     for (;;) {
         commitPending();
@@ -83,40 +82,50 @@ void SoundVoice::decodeBlock() {
         finishSource();
         return;
     }
-    scratch_.resize(static_cast<std::size_t>(frames) * 2);
-    const float* left = channels[0];
-    const float* right = channels[sourceChannels_ == 2 ? 1 : 0];  // mono goes to both sides
+    scratch_.resize(static_cast<std::size_t>(frames * sourceChannels_));
     for (long i = 0; i < frames; ++i) {
-        scratch_[2 * i] = left[i];
-        scratch_[2 * i + 1] = right[i];
+        for (int c = 0; c < sourceChannels_; ++c) scratch_[i * sourceChannels_ + c] = channels[c][i];
     }
-    appendConverted(scratch_.data(), static_cast<std::size_t>(frames));
+    convert(scratch_.data(), static_cast<std::size_t>(frames));
 }
 
-void SoundVoice::appendConverted(const float* stereo, std::size_t frames) {
+void SoundVoice::convert(const float* source, std::size_t frames) {
     if (resampler_ == nullptr) {
-        pending_.insert(pending_.end(), stereo, stereo + frames * 2);
+        appendStereo(source, frames);
         return;
     }
-    if (frames > 0 &&
-        SDL_AudioStreamPut(resampler_, stereo, static_cast<int>(frames * 2 * sizeof(float))) != 0) {
+    int bytes = static_cast<int>(frames * sourceChannels_ * sizeof(float));
+    if (SDL_AudioStreamPut(resampler_, source, bytes) != 0) {
         finishSource();
         return;
     }
+    drainResampler();
+}
+
+void SoundVoice::drainResampler() {
     int available = SDL_AudioStreamAvailable(resampler_);
     if (available <= 0) return;
+    resampled_.resize(static_cast<std::size_t>(available) / sizeof(float));
+    int got = SDL_AudioStreamGet(resampler_, resampled_.data(), available);
+    std::size_t frameBytes = sourceChannels_ * sizeof(float);
+    if (got > 0) appendStereo(resampled_.data(), static_cast<std::size_t>(got) / frameBytes);
+}
+
+void SoundVoice::appendStereo(const float* source, std::size_t frames) {
     std::size_t start = pending_.size();
-    pending_.resize(start + static_cast<std::size_t>(available) / sizeof(float));
-    int got = SDL_AudioStreamGet(resampler_, pending_.data() + start, available);
-    pending_.resize(start + static_cast<std::size_t>(std::max(got, 0)) / (2 * sizeof(float)) * 2);
+    pending_.resize(start + frames * 2);
+    float* out = pending_.data() + start;
+    if (sourceChannels_ == 2) {
+        std::copy(source, source + frames * 2, out);
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = source[i];  // mono: both sides
 }
 
 void SoundVoice::finishSource() {
     if (sourceDone_) return;
     sourceDone_ = true;
-    if (resampler_ != nullptr && SDL_AudioStreamFlush(resampler_) == 0) {
-        appendConverted(nullptr, 0);
-    }
+    if (resampler_ != nullptr && SDL_AudioStreamFlush(resampler_) == 0) drainResampler();
     // Fade the last frames linearly: the j-th of the last n frames keeps (n - j) / n of itself, so
     // the final frame is 1/n of its value and the step down to silence after it is small.
     std::size_t frames = pending_.size() / 2;

@@ -36,6 +36,13 @@ public:
     SoundVoice(const SoundVoice&) = delete;
     SoundVoice& operator=(const SoundVoice&) = delete;
 
+    // Worker: gives the voice its (empty) ring before the first decode(), and takes it back from a
+    // voice the mixer is done with, for the next voice: a fresh ring would cost a quarter megabyte
+    // of page faults and zeroing per sound.
+    void attachRing(std::unique_ptr<FrameRing> ring) { ring_ = std::move(ring); }
+    bool hasRing() const { return ring_ != nullptr; }
+    std::unique_ptr<FrameRing> detachRing() { return std::move(ring_); }
+
     // Worker: decodes until the ring is full or the sound has ended.
     void decode();
     // Worker: true once the ring is full or the whole sound is in it: the voice may start sounding.
@@ -57,7 +64,9 @@ private:
     SoundVoice() = default;
 
     void decodeBlock();
-    void appendConverted(const float* stereo, std::size_t frames);
+    void convert(const float* source, std::size_t frames);
+    void drainResampler();
+    void appendStereo(const float* source, std::size_t frames);
     void finishSource();
     void commitPending();
 
@@ -69,7 +78,8 @@ private:
     std::unique_ptr<FrameRing> ring_;
     std::vector<float> pending_;  // converted frames not yet in the ring: the last kFadeFrames wait
                                   // here until the end of the sound is known
-    std::vector<float> scratch_;
+    std::vector<float> scratch_;    // one block in the source's channels
+    std::vector<float> resampled_;  // the same after rate conversion
     bool sourceDone_ = false;
     std::atomic<bool> ended_{false};
 };
