@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <tmmintrin.h>
+
 #include "bitmap_format.h"
 #include "display.h"
 #include "platform.h"
@@ -229,22 +231,15 @@ void convert24Row(const std::uint8_t* src, Colour* dst, std::int64_t count, cons
     }
 }
 
-// 24 bits with the default masks: the bytes are blue, green, red, so each Colour is three bytes
-// read little-endian with alpha 255. Four pixels at a time come out of three 32-bit words.
-void convert24DefaultRow(const std::uint8_t* src, Colour* dst, std::int64_t count,
-                         const RowContext&) {
-    std::int64_t x = 0;
-    for (; x + 4 <= count; x += 4, src += 12) {
-        std::uint32_t w[3];
-        std::memcpy(w, src, sizeof w);
-        dst[x] = opaqueAlpha | (w[0] & 0xFFFFFFu);
-        dst[x + 1] = opaqueAlpha | (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8);
-        dst[x + 2] = opaqueAlpha | (w[1] >> 16) | ((w[2] & 0xFFu) << 16);
-        dst[x + 3] = opaqueAlpha | (w[2] >> 8);
-    }
-    for (; x < count; ++x, src += 3) {
-        dst[x] = opaqueAlpha | static_cast<std::uint32_t>(src[0]) |
-                 static_cast<std::uint32_t>(src[1]) << 8 | static_cast<std::uint32_t>(src[2]) << 16;
+// The byte-shuffle form needs SSSE3, which every x86-64 processor of the last fifteen years has;
+// it is tried first and, on a processor without it, the plain form runs instead.
+void convert24DefaultRowBest(const std::uint8_t* src, Colour* dst, std::int64_t count,
+                             const RowContext&) {
+    static const bool vector = vectorRowsAvailable();
+    if (vector) {
+        convert24DefaultRowVector(src, dst, count);
+    } else {
+        convert24DefaultRow(src, dst, count);
     }
 }
 
@@ -279,7 +274,7 @@ RowConverter chooseRowConverter(const BitmapLayout& layout) {
         case 4: return convertIndexedRow<4>;
         case 8: return convertIndexedRow<8>;
         case 16: return convert16Row;
-        case 24: return hasDefaultColourMasks(f) ? convert24DefaultRow : convert24Row;
+        case 24: return hasDefaultColourMasks(f) ? convert24DefaultRowBest : convert24Row;
         default: break;
     }
     if (!hasDefaultColourMasks(f)) return convert32Row;
@@ -302,16 +297,17 @@ int decodePlainRows(std::span<const std::uint8_t> file, const BitmapLayout& layo
             std::min<std::uint64_t>(after / layout.rowStride + 1, layout.height));
     }
 
-    // File order runs from the first stored row; only rows inside the area are converted.
-    const std::int64_t firstKept = layout.bottomUp ? layout.height - areaHeight : 0;
-    const std::int64_t endKept = std::min(firstKept + areaHeight, completeRows);
-
+    // Only rows inside the area are converted, and only complete ones: those among the first
+    // completeRows stored. Which rows those are is settled before any is converted, so the rows
+    // can be converted top row first whatever the storage order; writing the target upwards, as
+    // bottom-up file order would, is about a quarter slower.
     const FastFormat fast(layout.format);
     const RowContext ctx{&layout, &fast};
     const RowConverter convert = chooseRowConverter(layout);
-    for (std::int64_t i = firstKept; i < endKept; ++i) {
-        const std::int64_t pictureRow = layout.bottomUp ? layout.height - 1 - i : i;
-        const std::uint8_t* src = file.data() + layout.dataOffset + i * layout.rowStride;
+    for (std::int64_t pictureRow = 0; pictureRow < areaHeight; ++pictureRow) {
+        const std::int64_t stored = layout.bottomUp ? layout.height - 1 - pictureRow : pictureRow;
+        if (stored >= completeRows) continue;
+        const std::uint8_t* src = file.data() + layout.dataOffset + stored * layout.rowStride;
         convert(src, target.pixels + pictureRow * target.pitch, areaWidth, ctx);
     }
     return completeRows < layout.height ? bitmapUnreadable : bitmapLoaded;
@@ -440,6 +436,40 @@ std::uint32_t scaleChannel(std::uint32_t c, int n) {
     std::uint32_t scaled = c << (8 - n);
     if (2 * n >= 8) scaled |= c >> (2 * n - 8);
     return scaled;
+}
+
+// 24 bits with the default masks: the bytes are blue, green, red, so each Colour is three bytes
+// read little-endian with alpha 255. Four pixels at a time come out of three 32-bit words.
+void convert24DefaultRow(const std::uint8_t* src, Colour* dst, std::int64_t count) {
+    std::int64_t x = 0;
+    for (; x + 4 <= count; x += 4, src += 12) {
+        std::uint32_t w[3];
+        std::memcpy(w, src, sizeof w);
+        dst[x] = opaqueAlpha | (w[0] & 0xFFFFFFu);
+        dst[x + 1] = opaqueAlpha | (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8);
+        dst[x + 2] = opaqueAlpha | (w[1] >> 16) | ((w[2] & 0xFFu) << 16);
+        dst[x + 3] = opaqueAlpha | (w[2] >> 8);
+    }
+    for (; x < count; ++x, src += 3) {
+        dst[x] = opaqueAlpha | static_cast<std::uint32_t>(src[0]) |
+                 static_cast<std::uint32_t>(src[1]) << 8 | static_cast<std::uint32_t>(src[2]) << 16;
+    }
+}
+
+bool vectorRowsAvailable() { return __builtin_cpu_supports("ssse3"); }
+
+// The same with one byte shuffle per four pixels: 16 bytes are loaded for the 12 used, so the
+// shuffle runs only while 6 or more pixels (18 bytes) remain and never reads past the row.
+__attribute__((target("ssse3"))) void convert24DefaultRowVector(const std::uint8_t* src, Colour* dst,
+                                                                std::int64_t count) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaqueAlpha));
+    std::int64_t x = 0;
+    for (; x + 6 <= count; x += 4, src += 12) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
+    }
+    convert24DefaultRow(src, dst + x, count - x);
 }
 
 Colour convertPixelValue(std::uint32_t value, const PixelFormat& format) {

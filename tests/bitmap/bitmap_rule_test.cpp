@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "bitmap_format.h"
 #include "bitmap_test_support.h"
@@ -169,6 +171,80 @@ TEST(Every24BitValue, EveryRowTailLength) {
     for (int width = 1; width <= 9; ++width) {
         const auto value = [width](int x, int y) { return static_cast<std::uint32_t>((y * width + x) * 0x9E3779u) & 0xFFFFFF; };
         EXPECT_TRUE(matchesRule(valueFile(BmpSpec{}, width, 3, 24, value), width, 3, value)) << "width " << width;
+    }
+}
+
+// Both forms of the 24-bit row with the default masks, called directly: every 24-bit value, and
+// every row length up to 40 at every alignment of the source, with guards after the row.
+using RowForm = void (*)(const std::uint8_t*, Colour*, std::int64_t);
+
+std::vector<std::pair<const char*, RowForm>> rowForms() {
+    std::vector<std::pair<const char*, RowForm>> forms{{"plain", bitmap::convert24DefaultRow}};
+    if (bitmap::vectorRowsAvailable()) forms.emplace_back("ssse3", bitmap::convert24DefaultRowVector);
+    return forms;
+}
+
+bitmap::PixelFormat default24Format() {
+    bitmap::PixelFormat format;
+    format.red = makeChannelMask(0xFF0000);
+    format.green = makeChannelMask(0xFF00);
+    format.blue = makeChannelMask(0xFF);
+    format.fixedAlpha = 255;
+    return format;
+}
+
+TEST(Default24BitRows, BothFormsGiveTheRuleForEveryValue) {
+    // Without SSSE3 only the plain form exists, and only it ever runs.
+    const bitmap::PixelFormat format = default24Format();
+    constexpr std::int64_t chunk = 1 << 20;
+    std::vector<std::uint8_t> bytes(chunk * 3);
+    std::vector<Colour> out(chunk);
+    for (const auto& [name, form] : rowForms()) {
+        long wrong = 0;
+        std::string first;
+        for (std::uint32_t base = 0; base < (1u << 24); base += chunk) {
+            for (std::int64_t i = 0; i < chunk; ++i) {
+                const std::uint32_t v = base + static_cast<std::uint32_t>(i);
+                bytes[i * 3] = static_cast<std::uint8_t>(v);
+                bytes[i * 3 + 1] = static_cast<std::uint8_t>(v >> 8);
+                bytes[i * 3 + 2] = static_cast<std::uint8_t>(v >> 16);
+            }
+            form(bytes.data(), out.data(), chunk);
+            for (std::int64_t i = 0; i < chunk; ++i) {
+                const std::uint32_t v = base + static_cast<std::uint32_t>(i);
+                const Colour want = convertPixelValue(v, format);
+                if (out[i] != want && wrong++ == 0) {
+                    first = "value " + hex(v) + ": expected " + hex(want) + ", actual " + hex(out[i]);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << name << " form, first " << first;
+    }
+}
+
+TEST(Default24BitRows, EveryLengthAndAlignmentStaysInsideTheRow) {
+    const bitmap::PixelFormat format = default24Format();
+    constexpr Colour guard = 0x12345678;
+    for (const auto& [name, form] : rowForms()) {
+        for (int offset = 0; offset < 4; ++offset) {
+            for (std::int64_t count = 0; count <= 40; ++count) {
+                // The source is exactly offset + 3 * count bytes, so a read past the row's end is
+                // a read past the vector (and caught by the address sanitizer build).
+                std::vector<std::uint8_t> bytes(static_cast<std::size_t>(offset + 3 * count));
+                for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + count);
+                std::vector<Colour> out(static_cast<std::size_t>(count) + 4, guard);
+                form(bytes.data() + offset, out.data(), count);
+                for (std::int64_t x = 0; x < count; ++x) {
+                    const std::uint8_t* p = bytes.data() + offset + 3 * x;
+                    const std::uint32_t v = p[0] | p[1] << 8 | p[2] << 16;
+                    ASSERT_EQ(out[x], convertPixelValue(v, format))
+                        << name << ", offset " << offset << ", count " << count << ", pixel " << x;
+                }
+                for (std::size_t x = static_cast<std::size_t>(count); x < out.size(); ++x) {
+                    ASSERT_EQ(out[x], guard) << name << " wrote past the row, count " << count;
+                }
+            }
+        }
     }
 }
 
