@@ -129,7 +129,8 @@ constexpr int kPaced = 2;
 
 // The device buffer is 1024 frames and the device file is written through a stdio buffer of 2048
 // frames: the frame count seen when a call is made may trail the frames already rendered by up to
-// 3072, and the call takes effect from the next buffer. Music starts no later than this after it.
+// 3072, and the call takes effect from the next buffer. Music starts no later than this after the
+// count seen when playChannel has returned.
 constexpr std::size_t kStartSlack = 4096;
 
 // Frames of silence a fresh render of a module begins with.
@@ -178,24 +179,30 @@ TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
         ChannelHandle music = loadMusic(file);
         scenario.report(music);
         scenario.waitForFrames(framesOf(0.2));
-        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
+        std::size_t before = scenario.outputFrames();
         playChannel(music);
+        std::size_t after = scenario.outputFrames();
+        scenario.report(static_cast<std::int64_t>(before));
+        scenario.report(static_cast<std::int64_t>(after));
         scenario.waitForFrames(scenario.outputFrames() + pass * 3 / 2);
         playChannel(music);  // already playing: must go on, not restart
         scenario.waitForFrames(scenario.outputFrames() + pass * 2 + framesOf(0.1));
         shutdownAudio();
     });
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
-    ASSERT_EQ(result.values.size(), 2u);
+    EXPECT_EQ(result.printedLines(), 0) << result.printed;
+    ASSERT_EQ(result.values.size(), 3u);
     EXPECT_NE(result.values[0], 0) << "loadMusic on a valid module";
     const auto calledAt = static_cast<std::size_t>(result.values[1]);
+    const auto returnedAt = static_cast<std::size_t>(result.values[2]);
     const std::size_t frames = result.outputFrames();
 
     std::size_t first = firstSoundingFrame(result.output);
     ASSERT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
                                << ", playChannel when " << calledAt << " frames were written";
     const std::size_t start = musicStart(result.output, file, calledAt);
-    EXPECT_LE(start, calledAt + kStartSlack) << "music started " << start - calledAt << " frames after playChannel";
+    EXPECT_LE(start, returnedAt + kStartSlack) << "music started " << start - returnedAt
+                                               << " frames after playChannel returned";
     ASSERT_GE(frames, start + 3 * pass)
         << "output holds " << frames - start << " frames of music, three passes are " << 3 * pass;
 
@@ -320,6 +327,7 @@ TEST_P(SoundsInTheOutput, EachStartedSoundPlaysWholeFromItsStartOn) {
     SoundRun run = runSounds(soundCase);
     const ScenarioResult& result = run.result;
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    EXPECT_EQ(result.printedLines(), 0) << result.printed;
     ASSERT_EQ(run.handles.size(), soundCase.starts.size());
     for (std::size_t i = 0; i < run.handles.size(); ++i) {
         EXPECT_NE(run.handles[i], 0u) << "playSoundFile handle of start " << i;
@@ -471,6 +479,7 @@ TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
         scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
     });
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
+    EXPECT_EQ(result.printedLines(), 0) << result.printed;
     ASSERT_EQ(result.values.size(), 6u);
     const std::size_t frames = result.outputFrames();
     const auto musicCalledAt = static_cast<std::size_t>(result.values[0]);

@@ -95,6 +95,7 @@ TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
     });
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0)
         << "exit status " << result.exitStatus << ", " << result.failure;
+    EXPECT_EQ(result.printedLines(), 0) << result.printed;
     ASSERT_EQ(result.values.size(), 2u);
     EXPECT_NE(result.values[1], 0) << "playSoundFile handle";
     const auto calledAt = static_cast<std::size_t>(result.values[0]);

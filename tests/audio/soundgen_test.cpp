@@ -73,7 +73,9 @@ TEST(SoundGen, ProTrackerModuleLoadsWithItsLength) {
         bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
         nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(module, nullptr);
-    EXPECT_STREQ(openmpt_module_get_metadata(module, "type"), "mod");
+    const char* type = openmpt_module_get_metadata(module, "type");
+    EXPECT_STREQ(type, "mod");
+    openmpt_free_string(type);
     EXPECT_EQ(openmpt_module_get_num_channels(module), 4);
     EXPECT_NEAR(openmpt_module_get_duration_seconds(module), soundgen::kSquareWaveTuneSeconds, 1e-6);
     openmpt_module_destroy(module);
