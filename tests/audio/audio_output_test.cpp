@@ -85,8 +85,8 @@ struct Materials {
         stereo = addSound("stereo.ogg",
                           soundgen::stereo(soundgen::tone(soundgen::Waveform::sine, 440, 0.6, 44100, 0.4f),
                                            soundgen::chirp(2000, 500, 0.6, 44100, 0.3f)));
-        // Four times the decode ring: it has to be refilled while it plays.
-        longChirp = addSound("long.ogg", soundgen::chirp(100, 2500, 3.0, 44100, 0.4f));
+        // Twice the decode ring: it has to be refilled while it plays.
+        longChirp = addSound("long.ogg", soundgen::chirp(100, 2500, 1.5, 44100, 0.4f));
         // Noise fills many Ogg pages; cut at three quarters, the file loses its last pages.
         std::vector<std::uint8_t> whole = soundgen::encodeOggVorbis(soundgen::noise(11, 0.7, 44100, 0.3f));
         whole.resize(whole.size() * 3 / 4);
@@ -121,11 +121,14 @@ StereoFloat musicFrom(const std::string& file, std::size_t start, std::size_t fr
     return expected;
 }
 
-// Scenarios with sounds run the disk driver at about ten times real time rather than flat out: at
-// full speed a few milliseconds in which a busy machine does not run the decode worker are a whole
-// sound, so overlaps could not be arranged, a long sound's ring would drain faster than any decoder
-// fills it, and the output would grow by megabytes while the test waits.
+// Scenarios with sounds run the disk driver slower than flat out: at full speed a few milliseconds
+// in which a busy machine does not run the decode worker are a whole sound, and the output grows by
+// megabytes while the test waits. About ten times real time suits sounds that are decoded whole
+// before they start. Where the test depends on the worker keeping pace (two sounds that must
+// overlap, a ring refilled while it plays, a shutdown that must fall mid-sound) the driver runs at
+// real time, so that only a stall of several hundred milliseconds could upset it.
 constexpr int kPaced = 2;
+constexpr int kRealTime = 23;  // the device buffer's own length in milliseconds
 
 // The device buffer is 1024 frames and the device file is written through a stdio buffer of 2048
 // frames: the frame count seen when a call is made may trail the frames already rendered by up to
@@ -237,6 +240,7 @@ struct SoundCase {
     const char* name;
     bool withMusic;
     std::vector<SoundStart> starts;
+    int diskDelayMs = kPaced;
 };
 
 // What a sound scenario's child reported.
@@ -261,7 +265,7 @@ SoundRun runSounds(const SoundCase& soundCase) {
 
     SoundRun run;
     ScenarioSetup setup;
-    setup.diskDelayMs = kPaced;
+    setup.diskDelayMs = soundCase.diskDelayMs;
     run.result = runScenario(setup, [&](Scenario& scenario) {
         initAudio();
         std::size_t musicCalledAt = 0;
@@ -379,10 +383,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SoundCase{"OneSoundOverSilence", false, {{&Materials::chirp, 0.3}}},
         SoundCase{"OneSoundOverTheMusic", true, {{&Materials::chirp, 0.4}}},
-        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}},
-        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}},
+        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}, kRealTime},
+        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}, kRealTime},
         SoundCase{"StereoSoundKeepsItsSides", false, {{&Materials::stereo, 0.3}}},
-        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}},
+        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}, kRealTime},
         SoundCase{"FileCutShortPlaysWhatItHolds", false, {{&Materials::cut, 0.3}}}),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
@@ -456,7 +460,7 @@ TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
 TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
     const TestSound& sound = materials->longChirp;
     ScenarioSetup paced;
-    paced.diskDelayMs = kPaced;  // so that shutdown surely falls while the sound is playing
+    paced.diskDelayMs = kRealTime;  // so that shutdown surely falls while the sound is playing
     ScenarioResult result = runScenario(paced, [&](Scenario& scenario) {
         initAudio();
         ChannelHandle music = loadMusic(materials->tune);
@@ -549,21 +553,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AudioOutput, ProgramEndingWithoutShutdownExitsCleanly) {
     ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
         initAudio();
-        ChannelHandle music = loadMusic(materials->tune);
-        std::size_t calledAt = scenario.outputFrames();
-        playChannel(music);
+        playChannel(loadMusic(materials->tune));
         playSoundFile(materials->longChirp.path);
-        scenario.report(static_cast<std::int64_t>(calledAt));
-        scenario.waitForFrames(calledAt + framesOf(0.5));
+        std::size_t playing = scenario.outputFrames() + kStartSlack;  // the music sounds from here
+        scenario.report(static_cast<std::int64_t>(playing));
+        scenario.waitForFrames(playing + framesOf(0.5));
         std::exit(0);  // as the game does when a view picture is missing
     });
     EXPECT_TRUE(result.failure.empty()) << describeRun(result);
     EXPECT_EQ(result.exitStatus, 0) << describeRun(result);
     EXPECT_EQ(result.printedLines(), 0) << result.printed;
     ASSERT_EQ(result.values.size(), 1u);
-    const auto calledAt = static_cast<std::size_t>(result.values[0]);
-    ASSERT_GE(result.outputFrames(), calledAt + framesOf(0.5));
-    EXPECT_GT(rms(result.output, calledAt + framesOf(0.1), framesOf(0.3)), 1000.0)
+    const auto playing = static_cast<std::size_t>(result.values[0]);
+    ASSERT_GE(result.outputFrames(), playing + framesOf(0.5));
+    EXPECT_GT(rms(result.output, playing, framesOf(0.5)), 1000.0)
         << "the music and the sound should play until the program ends";
 }
 
