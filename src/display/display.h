@@ -103,8 +103,10 @@ struct PixelTarget {
 };
 
 // Decodes a BMP file held in memory into the target, aligned at its top-left and cut to its size.
-// Returns bitmapLoaded, or bitmapUnreadable (the target untouched when the headers are refused;
-// rows written so far kept when the data ends inside the rows). Pure: no screen needed.
+// Returns bitmapLoaded; bitmapNoTarget for an unusable target (no pixels, a size that is not
+// positive, a pitch below the width); or bitmapUnreadable (the target untouched when the headers
+// are refused; rows written so far kept when the data ends inside the rows). Pure: no screen
+// needed.
 int decodeBitmap(std::span<const std::uint8_t> file, const PixelTarget& target);
 
 // Loads a BMP file into `target`, or onto the screen when target is null.
