@@ -10,7 +10,7 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::Bytes;
 using bmptest::Target;
 using bmptest::areaMatches;
@@ -42,38 +42,38 @@ Rows patternRows(int width, int height, bool storeBottomUp) {
 }
 
 TEST(BitmapDecode, FullScreen24BitBottomUpLoadsExactly) {
-    BmpSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.pixels = packRows(patternRows(640, 480, true), 24);
+    BmpFields fields;
+    fields.width = 640;
+    fields.height = 480;
+    fields.pixels = packRows(patternRows(640, 480, true), 24);
     Target target(640, 480);
-    ASSERT_EQ(decode(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decode(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(areaMatches(target, 640, 480, [](int x, int y) { return 0xFF000000u | pattern24(x, y); }));
     EXPECT_TRUE(target.gapsUntouched());
 }
 
 TEST(BitmapDecode, TopDownFileStoresItsFirstRowAtTheTop) {
-    BmpSpec spec;
-    spec.width = 37;
-    spec.height = -23;
-    spec.pixels = packRows(patternRows(37, 23, false), 24);
+    BmpFields fields;
+    fields.width = 37;
+    fields.height = -23;
+    fields.pixels = packRows(patternRows(37, 23, false), 24);
     Target target(64, 32);
-    ASSERT_EQ(decode(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decode(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(areaMatches(target, 37, 23, [](int x, int y) { return 0xFF000000u | pattern24(x, y); }));
     EXPECT_TRUE(areaMatches(target, 64 - 37, 32, [](int, int) { return Target::fill; }, 37, 0));
     EXPECT_TRUE(areaMatches(target, 37, 32 - 23, [](int, int) { return Target::fill; }, 0, 23));
 }
 
 TEST(BitmapDecode, ColourTableEntrySevenGivesItsColourAtFullAlpha) {
-    BmpSpec spec;
-    spec.bitCount = 8;
-    spec.width = 3;
-    spec.height = 1;
-    spec.palette.assign(256, 0);
-    spec.palette[7] = 30u << 16 | 20u << 8 | 10u;  // red 30, green 20, blue 10
-    spec.pixels = packRows({{7, 0, 7}}, 8);
+    BmpFields fields;
+    fields.bitCount = 8;
+    fields.width = 3;
+    fields.height = 1;
+    fields.palette.assign(256, 0);
+    fields.palette[7] = 30u << 16 | 20u << 8 | 10u;  // red 30, green 20, blue 10
+    fields.pixels = packRows({{7, 0, 7}}, 8);
     Target target(4, 1);
-    ASSERT_EQ(decode(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decode(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, 0xFF1E140A));
     EXPECT_TRUE(pixelIs(target, 1, 0, 0xFF000000));
     EXPECT_TRUE(pixelIs(target, 2, 0, 0xFF1E140A));
@@ -96,18 +96,18 @@ class PixelValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(PixelValue, ConvertsByTheRulesOfItsDepth) {
     const ValueCase& c = GetParam();
-    BmpSpec spec;
-    spec.headerSize = c.headerSize;
-    spec.bitCount = c.bitCount;
-    spec.compression = c.compression;
+    BmpFields fields;
+    fields.headerSize = c.headerSize;
+    fields.bitCount = c.bitCount;
+    fields.compression = c.compression;
     if (c.compression == 3 && c.headerSize >= 52) {
-        spec.headerMasks = c.masks;
+        fields.headerMasks = c.masks;
     } else {
-        for (std::uint32_t m : c.masks) bmptest::put32(spec.afterHeader, m);
+        for (std::uint32_t m : c.masks) bmptest::put32(fields.afterHeader, m);
     }
-    spec.pixels = packRows({{c.stored}}, static_cast<int>((c.bitCount + 7) / 8 * 8));
+    fields.pixels = packRows({{c.stored}}, static_cast<int>((c.bitCount + 7) / 8 * 8));
     Target target(1, 1);
-    ASSERT_EQ(decode(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decode(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, c.expected));
 }
 
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace brask {
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::Bytes;
 using bmptest::Target;
 using bmptest::areaMatches;
@@ -173,18 +173,18 @@ int decodeInto(const Bytes& file, Target& target) {
 
 // A 24-bit picture of w x h pixels whose pixel (x, y) is 0xFF000000 | x << 16 | y << 8 | 0x5A,
 // stored bottom-up.
-BmpSpec gridPicture(int w, int h) {
-    BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
+BmpFields gridPicture(int w, int h) {
+    BmpFields fields;
+    fields.width = w;
+    fields.height = h;
     std::vector<std::vector<std::uint32_t>> rows;
     for (int y = h - 1; y >= 0; --y) {
         std::vector<std::uint32_t> row;
         for (int x = 0; x < w; ++x) row.push_back((x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x5A);
         rows.push_back(row);
     }
-    spec.pixels = packRows(rows, 24);
-    return spec;
+    fields.pixels = packRows(rows, 24);
+    return fields;
 }
 
 Colour gridColour(int x, int y) { return 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x5A; }
@@ -207,9 +207,9 @@ TEST(BitmapDecode, LargePictureIsCutToTheTarget) {
 TEST(BitmapDecode, FileCutInsideItsRowsKeepsTheRowsReadSoFar) {
     // 5 rows of 4 pixels (12 bytes each, no padding), stored bottom-up, cut in the middle of the
     // third stored row: picture rows 4 and 3 are in, rows 2 to 0 keep the fill.
-    BmpSpec spec = gridPicture(4, 5);
-    Bytes file = buildBmp(spec);
-    const std::size_t dataStart = file.size() - spec.pixels.size();
+    BmpFields fields = gridPicture(4, 5);
+    Bytes file = buildBmp(fields);
+    const std::size_t dataStart = file.size() - fields.pixels.size();
     file.resize(dataStart + 2 * 12 + 7);
     Target target(4, 5);
     ASSERT_EQ(decodeInto(file, target), bitmapUnreadable);
@@ -220,8 +220,8 @@ TEST(BitmapDecode, FileCutInsideItsRowsKeepsTheRowsReadSoFar) {
 TEST(BitmapDecode, LastRowWithoutItsPaddingIsComplete) {
     // 3 pixels of 24 bits: 9 bytes of pixels and 3 of padding per row; the file stops right after
     // the last row's pixels.
-    BmpSpec spec = gridPicture(3, 2);
-    Bytes file = buildBmp(spec);
+    BmpFields fields = gridPicture(3, 2);
+    Bytes file = buildBmp(fields);
     file.resize(file.size() - 3);
     Target target(3, 2);
     ASSERT_EQ(decodeInto(file, target), bitmapLoaded);
@@ -229,20 +229,20 @@ TEST(BitmapDecode, LastRowWithoutItsPaddingIsComplete) {
 }
 
 TEST(BitmapDecode, DataOffsetBeyondTheFileWritesNothing) {
-    BmpSpec spec = gridPicture(4, 4);
-    spec.dataOffset = 100000;
+    BmpFields fields = gridPicture(4, 4);
+    fields.dataOffset = 100000;
     Target target(4, 4);
-    EXPECT_EQ(decodeInto(buildBmp(spec), target), bitmapUnreadable);
+    EXPECT_EQ(decodeInto(buildBmp(fields), target), bitmapUnreadable);
     EXPECT_TRUE(target.allFill());
 }
 
 TEST(BitmapDecode, DataOffsetIsFollowedWhenItLeavesAGap) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.afterHeader = Bytes(10, 0xEE);  // 10 junk bytes between header and pixels
-    spec.pixels = packRows({{0x112233, 0x445566}}, 24);
-    Bytes file = buildBmp(spec);
+    BmpFields fields;
+    fields.width = 2;
+    fields.height = 1;
+    fields.afterHeader = Bytes(10, 0xEE);  // 10 junk bytes between header and pixels
+    fields.pixels = packRows({{0x112233, 0x445566}}, 24);
+    Bytes file = buildBmp(fields);
     Target target(2, 1);
     ASSERT_EQ(decodeInto(file, target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, 0xFF112233));
@@ -261,23 +261,23 @@ class ZeroDataOffset : public ::testing::TestWithParam<ZeroOffsetCase> {};
 
 TEST_P(ZeroDataOffset, RowsFollowTheHeaderAndTable) {
     const ZeroOffsetCase& c = GetParam();
-    BmpSpec spec;
-    spec.headerSize = c.headerSize;
-    spec.bitCount = c.bitCount;
-    spec.width = 2;
-    spec.height = 1;
-    spec.dataOffset = 0;
+    BmpFields fields;
+    fields.headerSize = c.headerSize;
+    fields.bitCount = c.bitCount;
+    fields.width = 2;
+    fields.height = 1;
+    fields.dataOffset = 0;
     std::vector<std::uint32_t> row;
     if (c.bitCount <= 8) {
-        spec.palette.assign(1u << c.bitCount, 0x000000);
-        spec.palette[1] = 0xABCDEF;
+        fields.palette.assign(1u << c.bitCount, 0x000000);
+        fields.palette[1] = 0xABCDEF;
         row = {1, 0};
     } else {
         row = {0xABCDEF, 0x000000};
     }
-    spec.pixels = packRows({row}, static_cast<int>(c.bitCount));
+    fields.pixels = packRows({row}, static_cast<int>(c.bitCount));
     Target target(2, 1);
-    ASSERT_EQ(decodeInto(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decodeInto(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, 0xFFABCDEF));
     EXPECT_TRUE(pixelIs(target, 1, 0, 0xFF000000));
 }
@@ -294,17 +294,17 @@ class HeaderSize : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(HeaderSize, IsReadWithItsFields) {
     const std::uint32_t headerSize = GetParam();
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.bitCount = 8;
-    spec.width = 3;
-    spec.height = 2;
-    spec.palette.assign(256, 0);
-    spec.palette[3] = 0x00FF00;
-    spec.palette[9] = 0x123456;
-    spec.pixels = packRows({{3, 9, 3}, {9, 3, 9}}, 8);
+    BmpFields fields;
+    fields.headerSize = headerSize;
+    fields.bitCount = 8;
+    fields.width = 3;
+    fields.height = 2;
+    fields.palette.assign(256, 0);
+    fields.palette[3] = 0x00FF00;
+    fields.palette[9] = 0x123456;
+    fields.pixels = packRows({{3, 9, 3}, {9, 3, 9}}, 8);
     Target target(3, 2);
-    ASSERT_EQ(decodeInto(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decodeInto(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(areaMatches(target, 3, 2, [](int x, int y) {
         return (x + y) % 2 == 0 ? Colour{0xFF123456} : Colour{0xFF00FF00};
     }));
@@ -315,14 +315,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HeaderSize, ::testing::Values(12u, 16u, 19u, 20u
 
 TEST(BitmapDecode, ShortHeaderHasNoCompressionField) {
     // A 16-byte header followed by bytes that would read as compression 1 in a longer header.
-    BmpSpec spec;
-    spec.headerSize = 16;
-    spec.bitCount = 24;
-    spec.width = 1;
-    spec.height = 1;
-    spec.afterHeader = {1, 0, 0, 0};
-    spec.pixels = packRows({{0x010203}}, 24);
-    Bytes file = buildBmp(spec);
+    BmpFields fields;
+    fields.headerSize = 16;
+    fields.bitCount = 24;
+    fields.width = 1;
+    fields.height = 1;
+    fields.afterHeader = {1, 0, 0, 0};
+    fields.pixels = packRows({{0x010203}}, 24);
+    Bytes file = buildBmp(fields);
     Target target(1, 1);
     ASSERT_EQ(decodeInto(file, target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, 0xFF010203));
@@ -331,64 +331,64 @@ TEST(BitmapDecode, ShortHeaderHasNoCompressionField) {
 // Files the headers refuse: result 3 and the target untouched.
 struct RefusedCase {
     const char* name;
-    std::function<void(BmpSpec&)> change;
+    std::function<void(BmpFields&)> change;
     std::size_t cutTo = 0;  // when not 0, the file is cut to this many bytes
 };
 
 class RefusedHeader : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedHeader, GivesThreeAndLeavesTheTarget) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitCount = 24;
-    spec.pixels = Bytes(64, 0x77);
-    GetParam().change(spec);
-    Bytes file = buildBmp(spec);
+    BmpFields fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.bitCount = 24;
+    fields.pixels = Bytes(64, 0x77);
+    GetParam().change(fields);
+    Bytes file = buildBmp(fields);
     if (GetParam().cutTo != 0) file.resize(GetParam().cutTo);
     Target target(4, 4);
     EXPECT_EQ(decodeInto(file, target), bitmapUnreadable);
     EXPECT_TRUE(target.allFill());
 }
 
-void none(BmpSpec&) {}
+void none(BmpFields&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RefusedHeader,
     ::testing::Values(
-        RefusedCase{"signature_BA", [](BmpSpec& s) { s.signature = "BA"; }},
-        RefusedCase{"signature_MB", [](BmpSpec& s) { s.signature = "MB"; }},
-        RefusedCase{"header_0", [](BmpSpec& s) { s.headerSize = 0; }},
-        RefusedCase{"header_11", [](BmpSpec& s) { s.headerSize = 11; }},
-        RefusedCase{"header_13", [](BmpSpec& s) { s.headerSize = 13; }},
-        RefusedCase{"header_14", [](BmpSpec& s) { s.headerSize = 14; }},
-        RefusedCase{"header_15", [](BmpSpec& s) { s.headerSize = 15; }},
-        RefusedCase{"header_larger_than_file", [](BmpSpec& s) { s.headerSize = 40; }, 40},
-        RefusedCase{"planes_2", [](BmpSpec& s) { s.planes = 2; }},
-        RefusedCase{"width_0", [](BmpSpec& s) { s.width = 0; }},
-        RefusedCase{"width_negative", [](BmpSpec& s) { s.width = -2; }},
-        RefusedCase{"core_width_0", [](BmpSpec& s) { s.headerSize = 12; s.width = 0; }},
-        RefusedCase{"height_0", [](BmpSpec& s) { s.height = 0; }},
-        RefusedCase{"core_height_0", [](BmpSpec& s) { s.headerSize = 12; s.height = 0; }},
-        RefusedCase{"compression_4", [](BmpSpec& s) { s.compression = 4; }},
-        RefusedCase{"compression_huge", [](BmpSpec& s) { s.compression = 0x80000001u; }},
-        RefusedCase{"bitcount_0", [](BmpSpec& s) { s.bitCount = 0; }},
-        RefusedCase{"bitcount_3", [](BmpSpec& s) { s.bitCount = 3; }},
-        RefusedCase{"bitcount_5", [](BmpSpec& s) { s.bitCount = 5; }},
-        RefusedCase{"bitcount_6", [](BmpSpec& s) { s.bitCount = 6; }},
-        RefusedCase{"bitcount_7", [](BmpSpec& s) { s.bitCount = 7; }},
-        RefusedCase{"bitcount_33", [](BmpSpec& s) { s.bitCount = 33; }},
-        RefusedCase{"bitcount_64", [](BmpSpec& s) { s.bitCount = 64; }},
-        RefusedCase{"rle8_with_4_bits", [](BmpSpec& s) { s.compression = 1; s.bitCount = 4; }},
-        RefusedCase{"rle8_with_24_bits", [](BmpSpec& s) { s.compression = 1; }},
-        RefusedCase{"rle4_with_8_bits", [](BmpSpec& s) { s.compression = 2; s.bitCount = 8; }},
-        RefusedCase{"top_down_rle8", [](BmpSpec& s) { s.compression = 1; s.bitCount = 8; s.height = -2; }},
-        RefusedCase{"top_down_rle4", [](BmpSpec& s) { s.compression = 2; s.bitCount = 4; s.height = -2; }},
-        RefusedCase{"bitfields_with_8_bits", [](BmpSpec& s) { s.compression = 3; s.bitCount = 8; }},
-        RefusedCase{"bitfields_with_1_bit", [](BmpSpec& s) { s.compression = 3; s.bitCount = 1; }},
-        RefusedCase{"masks_missing", [](BmpSpec& s) { s.compression = 3; s.pixels.clear(); }},
-        RefusedCase{"masks_cut", [](BmpSpec& s) { s.compression = 3; s.pixels.resize(11); }},
-        RefusedCase{"v5_masks_cut", [](BmpSpec& s) { s.headerSize = 124; s.compression = 3; }, 14 + 50},
+        RefusedCase{"signature_BA", [](BmpFields& s) { s.signature = "BA"; }},
+        RefusedCase{"signature_MB", [](BmpFields& s) { s.signature = "MB"; }},
+        RefusedCase{"header_0", [](BmpFields& s) { s.headerSize = 0; }},
+        RefusedCase{"header_11", [](BmpFields& s) { s.headerSize = 11; }},
+        RefusedCase{"header_13", [](BmpFields& s) { s.headerSize = 13; }},
+        RefusedCase{"header_14", [](BmpFields& s) { s.headerSize = 14; }},
+        RefusedCase{"header_15", [](BmpFields& s) { s.headerSize = 15; }},
+        RefusedCase{"header_larger_than_file", [](BmpFields& s) { s.headerSize = 40; }, 40},
+        RefusedCase{"planes_2", [](BmpFields& s) { s.planes = 2; }},
+        RefusedCase{"width_0", [](BmpFields& s) { s.width = 0; }},
+        RefusedCase{"width_negative", [](BmpFields& s) { s.width = -2; }},
+        RefusedCase{"core_width_0", [](BmpFields& s) { s.headerSize = 12; s.width = 0; }},
+        RefusedCase{"height_0", [](BmpFields& s) { s.height = 0; }},
+        RefusedCase{"core_height_0", [](BmpFields& s) { s.headerSize = 12; s.height = 0; }},
+        RefusedCase{"compression_4", [](BmpFields& s) { s.compression = 4; }},
+        RefusedCase{"compression_huge", [](BmpFields& s) { s.compression = 0x80000001u; }},
+        RefusedCase{"bitcount_0", [](BmpFields& s) { s.bitCount = 0; }},
+        RefusedCase{"bitcount_3", [](BmpFields& s) { s.bitCount = 3; }},
+        RefusedCase{"bitcount_5", [](BmpFields& s) { s.bitCount = 5; }},
+        RefusedCase{"bitcount_6", [](BmpFields& s) { s.bitCount = 6; }},
+        RefusedCase{"bitcount_7", [](BmpFields& s) { s.bitCount = 7; }},
+        RefusedCase{"bitcount_33", [](BmpFields& s) { s.bitCount = 33; }},
+        RefusedCase{"bitcount_64", [](BmpFields& s) { s.bitCount = 64; }},
+        RefusedCase{"rle8_with_4_bits", [](BmpFields& s) { s.compression = 1; s.bitCount = 4; }},
+        RefusedCase{"rle8_with_24_bits", [](BmpFields& s) { s.compression = 1; }},
+        RefusedCase{"rle4_with_8_bits", [](BmpFields& s) { s.compression = 2; s.bitCount = 8; }},
+        RefusedCase{"top_down_rle8", [](BmpFields& s) { s.compression = 1; s.bitCount = 8; s.height = -2; }},
+        RefusedCase{"top_down_rle4", [](BmpFields& s) { s.compression = 2; s.bitCount = 4; s.height = -2; }},
+        RefusedCase{"bitfields_with_8_bits", [](BmpFields& s) { s.compression = 3; s.bitCount = 8; }},
+        RefusedCase{"bitfields_with_1_bit", [](BmpFields& s) { s.compression = 3; s.bitCount = 1; }},
+        RefusedCase{"masks_missing", [](BmpFields& s) { s.compression = 3; s.pixels.clear(); }},
+        RefusedCase{"masks_cut", [](BmpFields& s) { s.compression = 3; s.pixels.resize(11); }},
+        RefusedCase{"v5_masks_cut", [](BmpFields& s) { s.headerSize = 124; s.compression = 3; }, 14 + 50},
         RefusedCase{"cut_in_file_header", none, 13},
         RefusedCase{"cut_in_header_size", none, 16},
         RefusedCase{"cut_in_fields", none, 14 + 22},
@@ -408,13 +408,13 @@ class HugeDimensions : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeDimensions, EndsWithThreeAndNothingWritten) {
     const HugeCase& c = GetParam();
-    BmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.bitCount = c.bitCount;
-    spec.pixels = Bytes(24576, 0x33);
+    BmpFields fields;
+    fields.width = c.width;
+    fields.height = c.height;
+    fields.bitCount = c.bitCount;
+    fields.pixels = Bytes(24576, 0x33);
     Target target(640, 480);
-    EXPECT_EQ(decodeInto(buildBmp(spec), target), bitmapUnreadable);
+    EXPECT_EQ(decodeInto(buildBmp(fields), target), bitmapUnreadable);
     EXPECT_TRUE(target.allFill());
 }
 
@@ -427,18 +427,18 @@ INSTANTIATE_TEST_SUITE_P(Claims, HugeDimensions,
 
 TEST(BitmapDecode, TopDownPictureTallerThanItsDataKeepsTheRowsThatAreThere) {
     // 640 pixels wide, claims 2,000,000 rows top-down, holds 3 rows: rows 0..2 are written.
-    BmpSpec spec;
-    spec.width = 640;
-    spec.height = -2000000;
+    BmpFields fields;
+    fields.width = 640;
+    fields.height = -2000000;
     std::vector<std::vector<std::uint32_t>> rows;
     for (int y = 0; y < 3; ++y) {
         std::vector<std::uint32_t> row;
         for (int x = 0; x < 640; ++x) row.push_back((x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x5A);
         rows.push_back(row);
     }
-    spec.pixels = packRows(rows, 24);
+    fields.pixels = packRows(rows, 24);
     Target target(640, 480);
-    EXPECT_EQ(decodeInto(buildBmp(spec), target), bitmapUnreadable);
+    EXPECT_EQ(decodeInto(buildBmp(fields), target), bitmapUnreadable);
     EXPECT_TRUE(areaMatches(target, 640, 3, gridColour));
     EXPECT_TRUE(areaMatches(target, 640, 477, [](int, int) { return Target::fill; }, 0, 3));
 }
@@ -446,14 +446,14 @@ TEST(BitmapDecode, TopDownPictureTallerThanItsDataKeepsTheRowsThatAreThere) {
 TEST(BitmapDecode, ColourTableReadsTwoToTheBitsEntriesWhateverTheHeaderSays) {
     // A 4-bit file whose table holds 2 entries before the pixels: indexes 2.. come from the bytes
     // that follow, the pixel data itself, as the table is always read at 16 entries.
-    BmpSpec spec;
-    spec.bitCount = 4;
-    spec.width = 8;
-    spec.height = 1;
-    spec.palette = {0x000001, 0x000002};
-    spec.pixels = {0x01, 0x23, 0x45, 0x67};  // entry 2 is these 4 bytes: blue 1, green 0x23, red 0x45
+    BmpFields fields;
+    fields.bitCount = 4;
+    fields.width = 8;
+    fields.height = 1;
+    fields.palette = {0x000001, 0x000002};
+    fields.pixels = {0x01, 0x23, 0x45, 0x67};  // entry 2 is these 4 bytes: blue 1, green 0x23, red 0x45
     Target target(8, 1);
-    ASSERT_EQ(decodeInto(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decodeInto(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, 0xFF000001));
     EXPECT_TRUE(pixelIs(target, 1, 0, 0xFF000002));
     EXPECT_TRUE(pixelIs(target, 2, 0, 0xFF452301));
@@ -461,12 +461,12 @@ TEST(BitmapDecode, ColourTableReadsTwoToTheBitsEntriesWhateverTheHeaderSays) {
 
 TEST(BitmapDecode, ColourTableEntriesPastTheFileEndAreBlack) {
     // An 8-bit 1 x 1 picture with 2 table entries: entries 2..255 lie past the end of the file.
-    BmpSpec spec;
-    spec.bitCount = 8;
-    spec.palette = {0x102030, 0x405060};
-    spec.pixels = {1, 0, 0, 0};
+    BmpFields fields;
+    fields.bitCount = 8;
+    fields.palette = {0x102030, 0x405060};
+    fields.pixels = {1, 0, 0, 0};
     Target target(1, 1);
-    ASSERT_EQ(decodeInto(buildBmp(spec), target), bitmapLoaded);
+    ASSERT_EQ(decodeInto(buildBmp(fields), target), bitmapLoaded);
     EXPECT_TRUE(pixelIs(target, 0, 0, 0xFF405060));
 }
 

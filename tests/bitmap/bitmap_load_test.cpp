@@ -21,7 +21,7 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::Bytes;
 using bmptest::buildBmp;
 using bmptest::hex;
@@ -31,17 +31,17 @@ Colour pictureColour(int x, int y) { return 0xFF000000u | (x & 0xFF) << 16 | (y 
 
 // A bottom-up 24-bit picture of pictureColour.
 Bytes picture(int w, int h) {
-    BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
+    BmpFields fields;
+    fields.width = w;
+    fields.height = h;
     std::vector<std::vector<std::uint32_t>> rows;
     for (int y = h - 1; y >= 0; --y) {
         std::vector<std::uint32_t> row;
         for (int x = 0; x < w; ++x) row.push_back(pictureColour(x, y) & 0xFFFFFF);
         rows.push_back(row);
     }
-    spec.pixels = packRows(rows, 24);
-    return buildBmp(spec);
+    fields.pixels = packRows(rows, 24);
+    return buildBmp(fields);
 }
 
 std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }

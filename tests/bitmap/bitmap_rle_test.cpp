@@ -11,7 +11,7 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::Bytes;
 using bmptest::Target;
 
@@ -34,17 +34,17 @@ class RunLength : public ::testing::TestWithParam<RleCase> {};
 
 TEST_P(RunLength, DecodesByTheRules) {
     const RleCase& c = GetParam();
-    BmpSpec spec;
-    spec.bitCount = static_cast<std::uint32_t>(c.bits);
-    spec.compression = c.bits == 8 ? 1 : 2;
-    spec.width = c.width;
-    spec.height = c.height;
-    for (unsigned i = 0; i < (1u << c.bits); ++i) spec.palette.push_back(indexColour(i) & 0xFFFFFF);
-    spec.pixels = c.data;
+    BmpFields fields;
+    fields.bitCount = static_cast<std::uint32_t>(c.bits);
+    fields.compression = c.bits == 8 ? 1 : 2;
+    fields.width = c.width;
+    fields.height = c.height;
+    for (unsigned i = 0; i < (1u << c.bits); ++i) fields.palette.push_back(indexColour(i) & 0xFFFFFF);
+    fields.pixels = c.data;
     const int tw = c.targetWidth != 0 ? c.targetWidth : c.width;
     const int th = c.targetHeight != 0 ? c.targetHeight : c.height;
     Target target(tw, th);
-    EXPECT_EQ(decodeBitmap(bmptest::buildBmp(spec), target.view()), c.result);
+    EXPECT_EQ(decodeBitmap(bmptest::buildBmp(fields), target.view()), c.result);
     ASSERT_EQ(c.picture.size(), static_cast<std::size_t>(th));
     EXPECT_TRUE(bmptest::areaMatches(target, tw, th, [&c](int x, int y) {
         const char k = c.picture[y][x];

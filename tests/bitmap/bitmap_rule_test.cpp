@@ -18,7 +18,7 @@ using bitmap::BitmapLayout;
 using bitmap::convertPixelValue;
 using bitmap::makeChannelMask;
 using bitmap::scaleChannel;
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::Bytes;
 using bmptest::Target;
 using bmptest::buildBmp;
@@ -102,15 +102,15 @@ template <typename ValueAt>
 
 // A top-down file of `width` x `height` pixels whose pixel (x, y) stores valueAt(x, y).
 template <typename ValueAt>
-Bytes valueFile(BmpSpec spec, int width, int height, int storedBits, ValueAt valueAt) {
-    spec.width = width;
-    spec.height = -height;
+Bytes valueFile(BmpFields fields, int width, int height, int storedBits, ValueAt valueAt) {
+    fields.width = width;
+    fields.height = -height;
     std::vector<std::vector<std::uint32_t>> rows(height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) rows[y].push_back(valueAt(x, y));
     }
-    spec.pixels = packRows(rows, storedBits);
-    return buildBmp(spec);
+    fields.pixels = packRows(rows, storedBits);
+    return buildBmp(fields);
 }
 
 struct MaskCase {
@@ -121,17 +121,17 @@ struct MaskCase {
     std::vector<std::uint32_t> masks;
 };
 
-BmpSpec maskSpec(const MaskCase& c) {
-    BmpSpec spec;
-    spec.bitCount = c.bitCount;
-    spec.compression = c.compression;
-    spec.headerSize = c.headerSize;
+BmpFields maskSpec(const MaskCase& c) {
+    BmpFields fields;
+    fields.bitCount = c.bitCount;
+    fields.compression = c.compression;
+    fields.headerSize = c.headerSize;
     if (c.headerSize >= 52) {
-        spec.headerMasks = c.masks;
+        fields.headerMasks = c.masks;
     } else {
-        for (std::uint32_t m : c.masks) bmptest::put32(spec.afterHeader, m);
+        for (std::uint32_t m : c.masks) bmptest::put32(fields.afterHeader, m);
     }
-    return spec;
+    return fields;
 }
 
 class Every16BitValue : public ::testing::TestWithParam<MaskCase> {};
@@ -162,7 +162,7 @@ TEST(Every24BitValue, DefaultMasksFollowTheRule) {
         const auto value = [chunk](int x, int y) {
             return (chunk << 20 | static_cast<std::uint32_t>(y * width + x)) & 0xFFFFFF;
         };
-        ASSERT_TRUE(matchesRule(valueFile(BmpSpec{}, width, height, 24, value), width, height, value))
+        ASSERT_TRUE(matchesRule(valueFile(BmpFields{}, width, height, 24, value), width, height, value))
             << "chunk " << chunk;
     }
 }
@@ -170,7 +170,7 @@ TEST(Every24BitValue, DefaultMasksFollowTheRule) {
 TEST(Every24BitValue, EveryRowTailLength) {
     for (int width = 1; width <= 9; ++width) {
         const auto value = [width](int x, int y) { return static_cast<std::uint32_t>((y * width + x) * 0x9E3779u) & 0xFFFFFF; };
-        EXPECT_TRUE(matchesRule(valueFile(BmpSpec{}, width, 3, 24, value), width, 3, value)) << "width " << width;
+        EXPECT_TRUE(matchesRule(valueFile(BmpFields{}, width, 3, 24, value), width, 3, value)) << "width " << width;
     }
 }
 
@@ -294,17 +294,17 @@ class IndexedRows : public ::testing::TestWithParam<int> {};
 TEST_P(IndexedRows, UnpackFromTheHighestBitsDown) {
     const int bits = GetParam();
     const std::uint32_t entries = 1u << bits;
-    BmpSpec spec;
-    spec.bitCount = static_cast<std::uint32_t>(bits);
-    for (std::uint32_t i = 0; i < entries; ++i) spec.palette.push_back(0x010203 * i ^ 0x5A0000);
-    const std::vector<std::uint32_t> palette = spec.palette;
+    BmpFields fields;
+    fields.bitCount = static_cast<std::uint32_t>(bits);
+    for (std::uint32_t i = 0; i < entries; ++i) fields.palette.push_back(0x010203 * i ^ 0x5A0000);
+    const std::vector<std::uint32_t> palette = fields.palette;
     for (int width = 1; width <= 19; ++width) {
         const int height = static_cast<int>(entries) + 3;
         const auto index = [width, entries](int x, int y) {
             return static_cast<std::uint32_t>(x * 7 + y * (width + 1)) % entries;
         };
         Target target(width, height);
-        ASSERT_EQ(decodeBitmap(valueFile(spec, width, height, bits, index), target.view()), bitmapLoaded);
+        ASSERT_EQ(decodeBitmap(valueFile(fields, width, height, bits, index), target.view()), bitmapLoaded);
         EXPECT_TRUE(bmptest::areaMatches(target, width, height,
                                          [&](int x, int y) { return 0xFF000000u | palette[index(x, y)]; }))
             << bits << " bits, width " << width;

@@ -40,7 +40,7 @@ inline void set32(Bytes& b, std::size_t at, std::uint32_t v) {
 // What a fixture file holds. The writer lays out: file header, bitmap header of headerSize bytes
 // (fields beyond the known ones are zero, masks at header offset 40 when it has room for them),
 // then `afterHeader` bytes (e.g. masks of a 40-byte header), the colour table, and the pixel data.
-struct BmpSpec {
+struct BmpFields {
     std::uint32_t headerSize = 40;
     std::int32_t width = 1;
     std::int32_t height = 1;
@@ -55,7 +55,7 @@ struct BmpSpec {
     std::string signature = "BM";
 };
 
-inline Bytes buildBmp(const BmpSpec& s) {
+inline Bytes buildBmp(const BmpFields& s) {
     Bytes b;
     b.push_back(static_cast<std::uint8_t>(s.signature[0]));
     b.push_back(static_cast<std::uint8_t>(s.signature[1]));

@@ -12,7 +12,7 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpSpec;
+using bmptest::BmpFields;
 using bmptest::Bytes;
 using bmptest::hex;
 
@@ -47,12 +47,12 @@ std::uint32_t pamPixel(const Bytes& pam, int x, int y) {
 // A 2 x 2 32-bit picture, top row first: (0,0) half-transparent orange, (1,0) opaque blue,
 // (0,1) green with alpha 0, (1,1) white at alpha 1.
 Bytes tinyPicture() {
-    BmpSpec spec;
-    spec.bitCount = 32;
-    spec.width = 2;
-    spec.height = 2;
-    spec.pixels = bmptest::packRows({{0x0000FF00, 0x01FFFFFF}, {0x80FF8000, 0xFF0000FF}}, 32);
-    return bmptest::buildBmp(spec);
+    BmpFields fields;
+    fields.bitCount = 32;
+    fields.width = 2;
+    fields.height = 2;
+    fields.pixels = bmptest::packRows({{0x0000FF00, 0x01FFFFFF}, {0x80FF8000, 0xFF0000FF}}, 32);
+    return bmptest::buildBmp(fields);
 }
 
 struct ToolCase {
