@@ -20,18 +20,21 @@ constexpr char rightKey = 'M';
 
 bool isValidFacing(Direction facing) { return facing >= 0 && facing <= 3; }
 
-// Any facing, even one read out of range, lands in 0..3 after a turn.
-Direction turned(Direction facing, int by) { return ((facing + by) % 4 + 4) % 4; }
+// Any facing, even one read out of range, lands in 0..3 after a turn; reduced first so that no
+// value from the data file can overflow.
+Direction turned(Direction facing, int by) { return (facing % 4 + by + 4) % 4; }
 
-// A facing outside 0..3 has no direction to step in.
+// A facing outside 0..3 has no direction to step in. The sum is formed in 64 bits: a start read
+// from the data file may lie anywhere in the 32-bit range.
 bool tryStep(PlayerState& player, const MazeGrid& grid, int sign) {
     if (!isValidFacing(player.facing)) return false;
     const Step step = forwardStep[player.facing];
-    const int x = player.x + sign * step.dx;
-    const int y = player.y + sign * step.dy;
-    if (!isWalkable(grid, x, y)) return false;
-    player.x = x;
-    player.y = y;
+    const std::int64_t x = std::int64_t{player.x} + sign * step.dx;
+    const std::int64_t y = std::int64_t{player.y} + sign * step.dy;
+    if (x < 0 || x >= gridWidth || y < 0 || y >= gridHeight) return false;
+    if (!isWalkable(grid, static_cast<int>(x), static_cast<int>(y))) return false;
+    player.x = static_cast<std::int32_t>(x);
+    player.y = static_cast<std::int32_t>(y);
     return true;
 }
 

@@ -126,6 +126,15 @@ TEST(Maze, StartDataOutsideTheTablesIndexesNothingOutside) {
     EXPECT_EQ(outside.x, 0);
     PlayerState farAway{100, -100, 0};
     EXPECT_FALSE(applyMoveKey(farAway, grid, up));
+    // At the ends of the 32-bit range a step must not overflow.
+    for (const PlayerState edge : {PlayerState{2147483647, 3, 3}, PlayerState{-2147483647 - 1, 3, 1},
+                                   PlayerState{2, 2147483647, 2}, PlayerState{2, -2147483647 - 1, 0}}) {
+        PlayerState player = edge;
+        EXPECT_FALSE(applyMoveKey(player, grid, up));
+        EXPECT_FALSE(applyMoveKey(player, grid, down));
+        EXPECT_EQ(player.x, edge.x);
+        EXPECT_EQ(player.y, edge.y);
+    }
     EXPECT_FALSE(isWalkable(grid, 6, 0));
     EXPECT_FALSE(isWalkable(grid, 0, 8));
     EXPECT_FALSE(isWalkable(grid, -1, 0));
