@@ -1,5 +1,6 @@
 #include "music_module.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -16,6 +17,9 @@ namespace {
 constexpr std::streamoff kLargestModuleBytes = 64 << 20;
 
 std::vector<char> readWholeFile(const std::string& path) {
+    // Only a regular file: opening a FIFO named like the tune would block the game's thread.
+    std::error_code notAFile;
+    if (!std::filesystem::is_regular_file(path, notAFile)) return {};
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
     std::streamoff size = in.tellg();

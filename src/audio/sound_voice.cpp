@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <SDL.h>
 
@@ -20,6 +21,9 @@ int closeFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
 }  // namespace
 
 std::unique_ptr<SoundVoice> SoundVoice::open(const std::string& path) {
+    // Only a regular file: opening a FIFO named like a sound would block the game's thread.
+    std::error_code notAFile;
+    if (!std::filesystem::is_regular_file(path, notAFile)) return nullptr;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return nullptr;
     std::unique_ptr<SoundVoice> voice(new SoundVoice());

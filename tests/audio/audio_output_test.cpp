@@ -2,6 +2,7 @@
 // own environment and SDL, and the raw samples it wrote are compared here, frame by frame, with
 // what libopenmpt and libvorbisfile decode from the same files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -417,7 +418,13 @@ TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
     std::vector<std::uint8_t> chirpBytes = soundgen::encodeOggVorbis(soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
     std::vector<std::uint8_t> headersCut(chirpBytes.begin(), chirpBytes.begin() + 100);
+    // Named like a sound or a tune but a FIFO: opening it for reading would wait for a writer.
+    const std::string fifoSound = broken.path("fifo.ogg");
+    const std::string fifoModule = broken.path("fifo.mo3");
+    ASSERT_EQ(::mkfifo(fifoSound.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifoModule.c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> badSounds = {
+        {"a FIFO", fifoSound},
         {"missing file", broken.path("missing.ogg")},
         {"empty file", broken.write("empty.ogg", {})},
         {"not Ogg", broken.write("garbage.ogg", garbage)},
@@ -430,6 +437,7 @@ TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
         {"empty file", broken.write("empty.mo3", {})},
         {"not a module", broken.write("garbage.mo3", garbage)},
         {"a directory", broken.path("")},
+        {"a FIFO", fifoModule},
     };
     ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
         initAudio();
