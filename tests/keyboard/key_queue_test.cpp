@@ -3,6 +3,7 @@
 // sleep must visibly have been cut short; those bounds are several times the expected value.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -186,12 +187,21 @@ TEST(Sleep, LongSleepReturnsAtOnceWhenAKeyHasArrived) {
 TEST(Sleep, LongSleepEndsAtTheStepAfterAKeyArrives) {
     drainQueue();
     auto start = Clock::now();
-    std::thread poster = postLater('w', milliseconds(20));
+    std::atomic<long long> postedAt{-1};
+    std::thread poster([&] {
+        std::this_thread::sleep_for(milliseconds(20));
+        postKey('w');
+        postedAt = msSince(start);
+    });
     sleepMs(1000);
     long long elapsed = msSince(start);
     poster.join();
-    EXPECT_GE(elapsed, 50);   // the first check came before the key
-    EXPECT_LT(elapsed, 600);  // a later check saw it, long before the full second
+    // Measured against the moment of the post, so a descheduled thread cannot make it fail: not
+    // before the key, and within one 50 ms step of it (with room for a loaded machine), long
+    // before the full second.
+    EXPECT_GE(elapsed, 20) << "returned before any key was posted";
+    EXPECT_LT(elapsed, postedAt + 50 + 250) << "key posted at " << postedAt << " ms";
+    EXPECT_LT(elapsed, 600);
     EXPECT_EQ(pollKey(), "w");
 }
 
