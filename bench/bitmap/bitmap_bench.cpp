@@ -2,7 +2,8 @@
 // temporary directory, then
 //   - loaded with the game's reader (loadBitmap into 192 Images on the headless screen),
 //   - decoded by stb_image from the same files (its own buffer, freed again),
-//   - read as plain bytes into a reused buffer (the limit: no reader can beat reading the file).
+//   - read as plain bytes into a reused buffer (the limit: no reader can beat reading the file),
+// and once more the game's reader against the plain read, alternating round by round.
 // Targets: the game's reader at most 0.5 x stb_image and at most 2 x the plain read. Also the peak
 // resident memory (ru_maxrss) after loading all 192 against the pixel bytes held (192 x 1,228,800).
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +137,55 @@ public:
     }
 };
 
+// The same two jobs timed round by round, alternating which goes first, so that both see the same
+// state of the machine: the per-round ratios cancel a slow drift that separate runs would not.
+double seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool loadAllPictures() {
+    for (int n = 0; n < pictureCount; ++n) {
+        if (brask::loadBitmap(picturePaths[n], images[n].get()) != brask::bitmapLoaded) return false;
+    }
+    return true;
+}
+
+void readAllPictures(std::vector<unsigned char>& buffer) {
+    for (int n = 0; n < pictureCount; ++n) {
+        std::FILE* in = std::fopen(picturePaths[n].c_str(), "rb");
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        std::fclose(in);
+        benchmark::DoNotOptimize(got);
+    }
+}
+
+void printInterleavedRatio() {
+    constexpr int rounds = 41;
+    std::vector<unsigned char> buffer(4 << 20);
+    std::vector<double> ratios, gameTimes, readTimes;
+    for (int round = 0; round < rounds; ++round) {
+        double game = 0, read = 0;
+        for (int half = 0; half < 2; ++half) {
+            const double start = seconds();
+            if ((half == 0) == (round % 2 == 0)) {
+                if (!loadAllPictures()) std::exit(1);
+                game = seconds() - start;
+            } else {
+                readAllPictures(buffer);
+                read = seconds() - start;
+            }
+        }
+        ratios.push_back(game / read);
+        gameTimes.push_back(game * 1e3);
+        readTimes.push_back(read * 1e3);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("interleaved, %d rounds: game reader %.1f ms, plain read %.1f ms (medians)\n", rounds,
+                RatioReporter::median(gameTimes), RatioReporter::median(readTimes));
+    std::printf("  game reader / plain read = %.3f, middle half of the rounds %.3f to %.3f (target <= 2)\n",
+                ratios[rounds / 2], ratios[rounds / 4], ratios[rounds - 1 - rounds / 4]);
+}
+
 void printRatios(const char* what, std::map<std::string, std::vector<double>>& times) {
     const double game = RatioReporter::median(times["gameReader"]);
     const double stb = RatioReporter::median(times["stbImage"]);
@@ -183,6 +234,7 @@ int main(int argc, char** argv) {
     std::printf("\n192 pictures of 640 x 480 at 24 bits, medians of 5 runs\n");
     printRatios("real time", reporter.real);
     printRatios("CPU time", reporter.cpu);
+    printInterleavedRatio();
     std::printf("  peak resident memory after loading %.1f MB = %.3f x the pixels held (%.1f MB); "
                 "growth while loading %.3f x\n",
                 after / 1e6, after / pixelBytesHeld, pixelBytesHeld / 1e6, (after - before) / pixelBytesHeld);

@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include <tmmintrin.h>
+#include <immintrin.h>
 
 #include "bitmap_format.h"
 #include "display.h"
+#include "picture_file.h"
 #include "platform.h"
 
 namespace brask::bitmap {
@@ -231,16 +232,20 @@ void convert24Row(const std::uint8_t* src, Colour* dst, std::int64_t count, cons
     }
 }
 
-// The byte-shuffle form needs SSSE3, which every x86-64 processor of the last fifteen years has;
-// it is tried first and, on a processor without it, the plain form runs instead.
+// Start-up spends most of its time here: the widest form the processor has runs, else the
+// SSSE3 byte shuffle (every x86-64 processor of the last fifteen years), else the plain form.
+using DefaultRow24 = void (*)(const std::uint8_t*, Colour*, std::int64_t);
+
+DefaultRow24 bestDefaultRow24() {
+    if (wideRowsAvailable()) return convert24DefaultRowWide;
+    if (vectorRowsAvailable()) return convert24DefaultRowVector;
+    return convert24DefaultRow;
+}
+
 void convert24DefaultRowBest(const std::uint8_t* src, Colour* dst, std::int64_t count,
                              const RowContext&) {
-    static const bool vector = vectorRowsAvailable();
-    if (vector) {
-        convert24DefaultRowVector(src, dst, count);
-    } else {
-        convert24DefaultRow(src, dst, count);
-    }
+    static const DefaultRow24 form = bestDefaultRow24();
+    form(src, dst, count);
 }
 
 std::uint32_t load32(const std::uint8_t* src) {
@@ -472,6 +477,38 @@ __attribute__((target("ssse3"))) void convert24DefaultRowVector(const std::uint8
     convert24DefaultRow(src, dst + x, count - x);
 }
 
+bool wideRowsAvailable() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+// Sixteen pixels per step: 48 bytes spread into 64 by one byte permute that leaves the alpha
+// bytes alone. Masked loads and stores keep the last step inside the row on both sides, so no
+// byte past either row is read or written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert24DefaultRowWide(
+    const std::uint8_t* src, Colour* dst, std::int64_t count) {
+    const __m512i spread = _mm512_set_epi8(
+        0, 47, 46, 45, 0, 44, 43, 42, 0, 41, 40, 39, 0, 38, 37, 36, 0, 35, 34, 33, 0, 32, 31, 30,
+        0, 29, 28, 27, 0, 26, 25, 24, 0, 23, 22, 21, 0, 20, 19, 18, 0, 17, 16, 15, 0, 14, 13, 12,
+        0, 11, 10, 9, 0, 8, 7, 6, 0, 5, 4, 3, 0, 2, 1, 0);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaqueAlpha));
+    constexpr __mmask64 fortyEightBytes = 0xFFFFFFFFFFFFull;
+    constexpr __mmask64 colourBytes = 0x7777777777777777ull;  // the alpha bytes come from alpha
+    std::int64_t x = 0;
+    for (; x + 16 <= count; x += 16, src += 48) {
+        const __m512i bytes = _mm512_maskz_loadu_epi8(fortyEightBytes, src);
+        _mm512_storeu_si512(dst + x, _mm512_mask_permutexvar_epi8(alpha, colourBytes, spread, bytes));
+    }
+    const std::int64_t left = count - x;
+    if (left > 0) {
+        const __mmask64 loadMask = (__mmask64{1} << (left * 3)) - 1;
+        const __mmask16 storeMask = static_cast<__mmask16>((1u << left) - 1);
+        const __m512i bytes = _mm512_maskz_loadu_epi8(loadMask, src);
+        _mm512_mask_storeu_epi32(dst + x, storeMask,
+                                 _mm512_mask_permutexvar_epi8(alpha, colourBytes, spread, bytes));
+    }
+}
+
 Colour convertPixelValue(std::uint32_t value, const PixelFormat& format) {
     const auto channel = [value](const ChannelMask& m) -> std::uint32_t {
         if (m.mask == 0) return 0;
@@ -563,20 +600,23 @@ std::string normaliseBitmapPath(std::string_view path) {
     return name;
 }
 
-int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer) {
-    // Sized by name first, which fails for anything but a regular file: a FIFO is never opened
-    // (opening it would wait for a writer) and a directory gives "cannot open" rather than an odd
-    // read failure.
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return bitmapCannotOpen;
+namespace {
 
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return bitmapCannotOpen;
-    buffer.resize(static_cast<std::size_t>(size));
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-    std::fclose(file);
-    buffer.resize(got);  // a file that shrank meanwhile decodes as cut off
+// Reads an open file whole into the start of a reused buffer, which never shrinks: loading many
+// files of one size allocates and clears it once. A file that shrank meanwhile decodes as cut off.
+std::span<const std::uint8_t> readWhole(PictureFile& file, std::vector<std::uint8_t>& buffer) {
+    const auto size = static_cast<std::size_t>(file.size());
+    if (buffer.size() < size) buffer.resize(size);
+    return {buffer.data(), file.readAt(0, buffer.data(), size)};
+}
+
+}  // namespace
+
+int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer) {
+    PictureFile file;
+    if (!file.open(path)) return bitmapCannotOpen;
+    buffer.clear();
+    buffer.resize(readWhole(file, buffer).size());
     return bitmapLoaded;
 }
 
@@ -608,7 +648,6 @@ bool screenIsOpen() {
 class FileBuffer {
 public:
     std::vector<std::uint8_t>& bytes() { return bytes_; }
-    ~FileBuffer() = default;
     void trim() {
         constexpr std::size_t keepAtMost = 16u << 20;
         if (bytes_.capacity() > keepAtMost) std::vector<std::uint8_t>().swap(bytes_);
@@ -650,12 +689,10 @@ int loadBitmap(std::string_view path, Image* target) {
     if (!screenIsOpen()) return bitmapNoTarget;
     if (target != nullptr && !imageUsable(*target)) return bitmapNoTarget;
     static FileBuffer buffer;
-    const std::string name = bitmap::normaliseBitmapPath(path);
-    if (bitmap::readBitmapFile(name.c_str(), buffer.bytes()) != bitmapLoaded) {
-        return bitmapCannotOpen;
-    }
-    const std::span<const std::uint8_t> file(buffer.bytes());
-    const int result = file.empty() || file[0] != 'B' ? bitmapUnreadable : loadIntoTarget(file, target);
+    bitmap::PictureFile file;
+    if (!file.open(bitmap::normaliseBitmapPath(path).c_str())) return bitmapCannotOpen;
+    const std::span<const std::uint8_t> bytes = bitmap::readWhole(file, buffer.bytes());
+    const int result = bytes.empty() || bytes[0] != 'B' ? bitmapUnreadable : loadIntoTarget(bytes, target);
     buffer.trim();
     return result;
 }

@@ -40,11 +40,14 @@ struct PixelFormat {
 // The exact per-pixel rule. The row loops use faster forms that tests hold against this one.
 Colour convertPixelValue(std::uint32_t value, const PixelFormat& format);
 
-// 24-bit rows with the default masks, in the plain form and in the SSSE3 byte-shuffle form, which
-// may be called only when vectorRowsAvailable(). Both give exactly convertPixelValue's result.
+// 24-bit rows with the default masks: the plain form, the SSSE3 byte-shuffle form (call it only
+// when vectorRowsAvailable()) and the AVX-512 byte-permute form (only when wideRowsAvailable()).
+// All give exactly convertPixelValue's result and touch only count pixels on either side.
 void convert24DefaultRow(const std::uint8_t* src, Colour* dst, std::int64_t count);
 bool vectorRowsAvailable();
 void convert24DefaultRowVector(const std::uint8_t* src, Colour* dst, std::int64_t count);
+bool wideRowsAvailable();
+void convert24DefaultRowWide(const std::uint8_t* src, Colour* dst, std::int64_t count);
 
 // What the headers say, checked. Offsets and sizes are 64-bit so that no product can wrap.
 struct BitmapLayout {

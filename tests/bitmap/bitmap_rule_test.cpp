@@ -181,6 +181,7 @@ using RowForm = void (*)(const std::uint8_t*, Colour*, std::int64_t);
 std::vector<std::pair<const char*, RowForm>> rowForms() {
     std::vector<std::pair<const char*, RowForm>> forms{{"plain", bitmap::convert24DefaultRow}};
     if (bitmap::vectorRowsAvailable()) forms.emplace_back("ssse3", bitmap::convert24DefaultRowVector);
+    if (bitmap::wideRowsAvailable()) forms.emplace_back("avx512", bitmap::convert24DefaultRowWide);
     return forms;
 }
 
@@ -194,7 +195,7 @@ bitmap::PixelFormat default24Format() {
 }
 
 TEST(Default24BitRows, BothFormsGiveTheRuleForEveryValue) {
-    // Without SSSE3 only the plain form exists, and only it ever runs.
+    // Only the forms this processor has are called; the one that runs in the game is among them.
     const bitmap::PixelFormat format = default24Format();
     constexpr std::int64_t chunk = 1 << 20;
     std::vector<std::uint8_t> bytes(chunk * 3);
