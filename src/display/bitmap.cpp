@@ -232,20 +232,18 @@ void convert24Row(const std::uint8_t* src, Colour* dst, std::int64_t count, cons
     }
 }
 
-// Start-up spends most of its time here: the widest form the processor has runs, else the
-// SSSE3 byte shuffle (every x86-64 processor of the last fifteen years), else the plain form.
-using DefaultRow24 = void (*)(const std::uint8_t*, Colour*, std::int64_t);
-
-DefaultRow24 bestDefaultRow24() {
-    if (wideRowsAvailable()) return convert24DefaultRowWide;
-    if (vectorRowsAvailable()) return convert24DefaultRowVector;
-    return convert24DefaultRow;
+template <void (*Form)(const std::uint8_t*, Colour*, std::int64_t)>
+void convert24DefaultRowWith(const std::uint8_t* src, Colour* dst, std::int64_t count, const RowContext&) {
+    Form(src, dst, count);
 }
 
-void convert24DefaultRowBest(const std::uint8_t* src, Colour* dst, std::int64_t count,
-                             const RowContext&) {
-    static const DefaultRow24 form = bestDefaultRow24();
-    form(src, dst, count);
+// Start-up spends most of its time here: the widest form the processor has runs, else the
+// SSSE3 byte shuffle (every x86-64 processor of the last fifteen years), else the plain form.
+RowConverter bestDefaultRow24() {
+    static const RowConverter best = wideRowsAvailable()     ? convert24DefaultRowWith<convert24DefaultRowWide>
+                                     : vectorRowsAvailable() ? convert24DefaultRowWith<convert24DefaultRowVector>
+                                                             : convert24DefaultRowWith<convert24DefaultRow>;
+    return best;
 }
 
 std::uint32_t load32(const std::uint8_t* src) {
@@ -279,7 +277,7 @@ RowConverter chooseRowConverter(const BitmapLayout& layout) {
         case 4: return convertIndexedRow<4>;
         case 8: return convertIndexedRow<8>;
         case 16: return convert16Row;
-        case 24: return hasDefaultColourMasks(f) ? convert24DefaultRowBest : convert24Row;
+        case 24: return hasDefaultColourMasks(f) ? bestDefaultRow24() : convert24Row;
         default: break;
     }
     if (!hasDefaultColourMasks(f)) return convert32Row;
