@@ -3,7 +3,8 @@
 //   - loaded with the game's reader (loadBitmap into 192 Images on the headless screen),
 //   - decoded by stb_image from the same files (its own buffer, freed again),
 //   - read as plain bytes into a reused buffer (the limit: no reader can beat reading the file),
-// and once more the game's reader against the plain read, alternating round by round.
+// and once more the game's reader against the plain read and against writing the 192 Images'
+// pixels, taking turns round by round.
 // Targets: the game's reader at most 0.5 x stb_image and at most 2 x the plain read. Also the peak
 // resident memory (ru_maxrss) after loading all 192 against the pixel bytes held (192 x 1,228,800).
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -137,8 +139,6 @@ public:
     }
 };
 
-// The same two jobs timed round by round, alternating which goes first, so that both see the same
-// state of the machine: the per-round ratios cancel a slow drift that separate runs would not.
 double seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -159,31 +159,49 @@ void readAllPictures(std::vector<unsigned char>& buffer) {
     }
 }
 
+// Writing every byte of the 192 Images once (by memset, the C library's fastest write), with
+// nothing to read or convert: with the plain read, the least any reader that fills 32-bit Images
+// from these files must do.
+void writeAllPixels(unsigned char value) {
+    for (int n = 0; n < pictureCount; ++n) {
+        std::memset(images[n]->pixels.data(), value, images[n]->pixels.size() * sizeof(brask::Colour));
+    }
+    benchmark::ClobberMemory();
+}
+
+double medianOf(std::vector<double> v) { return RatioReporter::median(std::move(v)); }
+
+// The jobs timed round by round, taking turns at going first, so that all see the same state of
+// the machine: the per-round ratios cancel a slow drift that separate runs would not.
 void printInterleavedRatio() {
     constexpr int rounds = 41;
+    constexpr int jobs = 3;
     std::vector<unsigned char> buffer(4 << 20);
-    std::vector<double> ratios, gameTimes, readTimes;
+    std::vector<double> game(rounds), read(rounds), write(rounds), toRead(rounds), toFloor(rounds);
     for (int round = 0; round < rounds; ++round) {
-        double game = 0, read = 0;
-        for (int half = 0; half < 2; ++half) {
+        for (int k = 0; k < jobs; ++k) {
+            const int job = (round + k) % jobs;  // each job goes first, second and last in turn
             const double start = seconds();
-            if ((half == 0) == (round % 2 == 0)) {
+            if (job == 0) {
                 if (!loadAllPictures()) std::exit(1);
-                game = seconds() - start;
-            } else {
+                game[round] = seconds() - start;
+            } else if (job == 1) {
                 readAllPictures(buffer);
-                read = seconds() - start;
+                read[round] = seconds() - start;
+            } else {
+                writeAllPixels(static_cast<unsigned char>(round));
+                write[round] = seconds() - start;
             }
         }
-        ratios.push_back(game / read);
-        gameTimes.push_back(game * 1e3);
-        readTimes.push_back(read * 1e3);
+        toRead[round] = game[round] / read[round];
+        toFloor[round] = game[round] / (read[round] + write[round]);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("interleaved, %d rounds: game reader %.1f ms, plain read %.1f ms (medians)\n", rounds,
-                RatioReporter::median(gameTimes), RatioReporter::median(readTimes));
+    std::sort(toRead.begin(), toRead.end());
+    std::printf("interleaved, %d rounds (medians): game reader %.1f ms, plain read %.1f ms, writing the pixels %.1f ms\n",
+                rounds, medianOf(game) * 1e3, medianOf(read) * 1e3, medianOf(write) * 1e3);
     std::printf("  game reader / plain read = %.3f, middle half of the rounds %.3f to %.3f (target <= 2)\n",
-                ratios[rounds / 2], ratios[rounds / 4], ratios[rounds - 1 - rounds / 4]);
+                toRead[rounds / 2], toRead[rounds / 4], toRead[rounds - 1 - rounds / 4]);
+    std::printf("  game reader / (plain read + writing the pixels) = %.3f\n", medianOf(toFloor));
 }
 
 void printRatios(const char* what, std::map<std::string, std::vector<double>>& times) {
