@@ -34,6 +34,9 @@ void restoreSdlLog() { SDL_LogSetOutputFunction(previousLogOutput, previousLogUs
 std::unique_ptr<OutputDevice> OutputDevice::open(RenderFunction render, void* user) {
     quietSystemAudioMessages();
     quietSdlLog();
+    // SDL's event subsystem, which the audio one starts, would otherwise replace the SIGINT and
+    // SIGTERM dispositions with handlers that turn them into quit events nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         restoreSdlLog();
         return nullptr;
