@@ -14,7 +14,7 @@
 
 #include "bitmap_format.h"
 #include "display.h"
-#include "picture_file.h"
+#include "files.h"
 #include "platform.h"
 
 namespace brask::bitmap {
@@ -589,8 +589,8 @@ int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& l
 }
 
 std::string normaliseBitmapPath(std::string_view path) {
-    constexpr std::size_t maxPathBytes = 1023;
-    std::string name(path.substr(0, maxPathBytes));
+    // No length limit: the existence test opens the whole name, so the load must too.
+    std::string name(path);
     // The other platform's separator becomes this one's.
     constexpr char own = static_cast<char>(std::filesystem::path::preferred_separator);
     constexpr char other = own == '/' ? '\\' : '/';
@@ -602,7 +602,7 @@ namespace {
 
 // Reads an open file whole into the start of a reused buffer, which never shrinks: loading many
 // files of one size allocates and clears it once. A file that shrank meanwhile decodes as cut off.
-std::span<const std::uint8_t> readWhole(PictureFile& file, std::vector<std::uint8_t>& buffer) {
+std::span<const std::uint8_t> readWhole(files::ReadOnlyFile& file, std::vector<std::uint8_t>& buffer) {
     const auto size = static_cast<std::size_t>(file.size());
     if (buffer.size() < size) buffer.resize(size);
     return {buffer.data(), file.readAt(0, buffer.data(), size)};
@@ -611,7 +611,7 @@ std::span<const std::uint8_t> readWhole(PictureFile& file, std::vector<std::uint
 }  // namespace
 
 int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer) {
-    PictureFile file;
+    files::ReadOnlyFile file;
     if (!file.open(path)) return bitmapCannotOpen;
     buffer.clear();
     buffer.resize(readWhole(file, buffer).size());
@@ -687,8 +687,8 @@ int loadBitmap(std::string_view path, Image* target) {
     if (!screenIsOpen()) return bitmapNoTarget;
     if (target != nullptr && !imageUsable(*target)) return bitmapNoTarget;
     static FileBuffer buffer;
-    bitmap::PictureFile file;
-    if (!file.open(bitmap::normaliseBitmapPath(path).c_str())) return bitmapCannotOpen;
+    files::ReadOnlyFile file;
+    if (!file.open(bitmap::normaliseBitmapPath(path))) return bitmapCannotOpen;
     const std::span<const std::uint8_t> bytes = bitmap::readWhole(file, buffer.bytes());
     const int result = bytes.empty() || bytes[0] != 'B' ? bitmapUnreadable : loadIntoTarget(bytes, target);
     buffer.trim();

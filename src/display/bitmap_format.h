@@ -77,7 +77,7 @@ int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& l
 // is refused without blocking).
 int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer);
 
-// The game's path rules: at most the first 1023 bytes, "\" turned into "/".
+// The game's path rule: the other platform's separator (a backslash on Linux) turned into this one's.
 std::string normaliseBitmapPath(std::string_view path);
 
 }  // namespace brask::bitmap

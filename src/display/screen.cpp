@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "files.h"
 #include "platform.h"
 #include "screen_internal.h"
 
@@ -81,9 +80,7 @@ void discardScreen(Screen& s) {
 }
 
 std::string executableTitle() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::string title = error ? std::string() : detail::windowTitleFromPath(exe.string());
+    std::string title = detail::windowTitleFromPath(files::executablePath());
     return title.empty() ? std::string("brask") : title;
 }
 

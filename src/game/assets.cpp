@@ -27,7 +27,7 @@ std::string viewPicturePath(int x, int y, Direction facing) {
 bool loadViewImages(ViewImages& viewImages, int x, int y) {
     for (Direction facing = 0; facing < 4; ++facing) {
         const std::string name = viewPicturePath(x, y, facing);
-        if (!canOpenPicture(name)) {
+        if (!files::isReadableRegularFile(name)) {
             const std::string line = name + " not found!";
             printLine(line);
             std::fprintf(stderr, "%s\n", line.c_str());

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "display.h"
+#include "files.h"
 #include "keyboard.h"
 
 namespace brask {
@@ -69,38 +71,56 @@ struct GameData {
 
 inline constexpr std::size_t numberFieldLimit = 67;
 inline constexpr std::size_t textFieldLimit = 4096;
+// readLine keeps at most this many bytes of a line and passes over the rest: the text panel shows
+// ten lines of 80 characters, and no field keeps more than textFieldLimit.
+inline constexpr std::size_t lineLimit = 4096;
 
-// One forward pass over game.txt, byte by byte, with at most one held-back character. Never
-// reports a format error: missing or malformed values read as 0 or empty.
+// One forward pass over game.txt, with at most one held-back character. The bytes come in chunks
+// of a fixed size, from the file or from bytes in memory alike, so a file of any length costs the
+// chunk, the kept fields and nothing more. Never reports a format error: missing or malformed values
+// read as 0 or empty.
 class GameFileReader {
 public:
-    GameFileReader() = default;
-    ~GameFileReader();
+    static constexpr std::size_t defaultChunkBytes = 64 * 1024;
+
+    // `chunkBytes` (at least 1) is how many bytes are taken from the source at a time.
+    explicit GameFileReader(std::size_t chunkBytes = defaultChunkBytes);
     GameFileReader(const GameFileReader&) = delete;
     GameFileReader& operator=(const GameFileReader&) = delete;
 
+    // Opens a regular file (files.h): false for anything that cannot be opened, a directory or a
+    // FIFO included.
     bool open(const std::string& path);
-    // Reads from bytes in memory instead of a file (tests and tools).
+    // Reads `bytes` instead of a file (tests and tools), through the same chunks.
     void openBytes(std::string bytes);
     void close();
 
     std::int32_t readIntField();
     std::string readTextField();
+    // The rest of the current line: its first lineLimit bytes, without the LF and a CR before it.
     std::string readLine();
     bool atEnd();
+    // The 1-based number of the line that holds the next byte to be read (LFs consumed + 1).
+    int line() const { return line_; }
 
 private:
+    bool refill();  // false at the end of the source
     int nextChar();  // the held-back character or the next byte; -1 at the end
+    int nextNonBlank();
     void holdBack(int c);
-    int peekByte();  // the next byte without taking it (held-back character not included)
+    void countLineEnd();
     std::string readField(std::size_t limit, bool numberField);
     void finishField(int current);
 
-    std::FILE* file_ = nullptr;
-    std::string bytes_;
-    std::size_t bytePos_ = 0;
-    bool fromBytes_ = false;
+    files::TextFile file_;
+    bool fromFile_ = false;
+    std::string bytes_;  // the source of openBytes
+    std::size_t bytesTaken_ = 0;
+    std::vector<std::uint8_t> chunk_;
+    std::size_t chunkPos_ = 0;
+    std::size_t chunkEnd_ = 0;
     int held_ = -1;
+    int line_ = 1;
 };
 
 // The number rules applied to a number field's characters.
@@ -136,8 +156,8 @@ struct ViewImages {
     const Image* at(int x, int y, int facing) const { return images[x][y][facing].get(); }
 };
 
-// The running executable's path, absolute, symbolic links resolved (at most 1023 bytes); empty
-// when it cannot be found. Platform code.
+// The running executable's path, absolute, symbolic links resolved, of any length; empty when it
+// cannot be found.
 std::string executablePath();
 
 // The directory of the running executable, without a trailing "/"; empty when it cannot be
@@ -148,9 +168,6 @@ std::string_view facingLetter(Direction facing);
 
 // programDir + "/img/" + y + "_" + x + "_" + letter + ".bmp"
 std::string viewPicturePath(int x, int y, Direction facing);
-
-// True when `path` names a regular file that can be opened for reading. Does not block on FIFOs.
-bool canOpenPicture(const std::string& path);
 
 // Loads the four view pictures of a cell, north, west, south, east, each tested right before
 // its load. On a missing one: the " not found!" line (screen and standard error), and false.

@@ -1,9 +1,10 @@
 // The game data file: a flat sequence of fields and lines whose meaning comes only from the
 // order in which the game reads them. Nothing here reports a format error.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <limits>
 
 #include "game.h"
@@ -18,41 +19,44 @@ bool isBlank(int c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-GameFileReader::~GameFileReader() { close(); }
+GameFileReader::GameFileReader(std::size_t chunkBytes) : chunk_(std::max<std::size_t>(chunkBytes, 1)) {}
 
-// Only a regular file is a game file: a directory would read as empty, a FIFO could block.
 bool GameFileReader::open(const std::string& path) {
     close();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    file_ = std::fopen(path.c_str(), "rb");
-    return file_ != nullptr;
+    fromFile_ = file_.open(path);
+    return fromFile_;
 }
 
 void GameFileReader::openBytes(std::string bytes) {
     close();
     bytes_ = std::move(bytes);
-    bytePos_ = 0;
-    fromBytes_ = true;
 }
 
 void GameFileReader::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    fromBytes_ = false;
+    file_.close();
+    fromFile_ = false;
     bytes_.clear();
-    bytePos_ = 0;
+    bytesTaken_ = 0;
+    chunkPos_ = chunkEnd_ = 0;
     held_ = endOfFile;
+    line_ = 1;
 }
 
-int GameFileReader::peekByte() {
-    if (fromBytes_) return bytePos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[bytePos_]) : endOfFile;
-    if (!file_) return endOfFile;
-    // A read error counts as the end of the file.
-    const int c = std::getc(file_);
-    if (c == EOF) return endOfFile;
-    std::ungetc(c, file_);
-    return c;
+// A read error counts as the end of the file.
+bool GameFileReader::refill() {
+    chunkPos_ = 0;
+    if (fromFile_) {
+        chunkEnd_ = file_.read(chunk_.data(), chunk_.size());
+    } else {
+        chunkEnd_ = std::min(chunk_.size(), bytes_.size() - bytesTaken_);
+        std::memcpy(chunk_.data(), bytes_.data() + bytesTaken_, chunkEnd_);
+        bytesTaken_ += chunkEnd_;
+    }
+    return chunkEnd_ > 0;
+}
+
+void GameFileReader::countLineEnd() {
+    if (line_ < std::numeric_limits<int>::max()) ++line_;
 }
 
 int GameFileReader::nextChar() {
@@ -61,20 +65,32 @@ int GameFileReader::nextChar() {
         held_ = endOfFile;
         return c;
     }
-    if (fromBytes_) return bytePos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[bytePos_++]) : endOfFile;
-    if (!file_) return endOfFile;
-    const int c = std::getc(file_);
-    return c == EOF ? endOfFile : c;
+    if (chunkPos_ == chunkEnd_ && !refill()) return endOfFile;
+    const int c = chunk_[chunkPos_++];
+    if (c == '\n') countLineEnd();
+    return c;
+}
+
+// Runs of blanks pass at the speed of a scan, however long they are.
+int GameFileReader::nextNonBlank() {
+    int c = nextChar();
+    while (isBlank(c)) {
+        while (chunkPos_ < chunkEnd_ && isBlank(chunk_[chunkPos_])) ++chunkPos_;
+        c = nextChar();
+    }
+    return c;
 }
 
 void GameFileReader::holdBack(int c) { held_ = c; }
 
-bool GameFileReader::atEnd() { return held_ == endOfFile && peekByte() == endOfFile; }
+bool GameFileReader::atEnd() {
+    return held_ == endOfFile && chunkPos_ == chunkEnd_ && !refill();
+}
 
 // After a field that ended at a blank, a closing quote or its limit: skip blanks, then swallow
 // one delimiter, or keep the character for the next field.
 void GameFileReader::finishField(int current) {
-    while (isBlank(current)) current = nextChar();
+    if (isBlank(current)) current = nextNonBlank();
     if (current == ',' || current == '\n' || current == endOfFile) return;
     if (current == '\r') {
         const int after = nextChar();
@@ -86,8 +102,7 @@ void GameFileReader::finishField(int current) {
 
 std::string GameFileReader::readField(std::size_t limit, bool numberField) {
     std::string field;
-    int c = nextChar();
-    while (isBlank(c)) c = nextChar();
+    int c = nextNonBlank();
 
     bool quoted = false;
     while (c != endOfFile) {
@@ -130,11 +145,36 @@ std::int32_t GameFileReader::readIntField() { return convertIntField(readField(n
 
 std::string GameFileReader::readTextField() { return readField(textFieldLimit, false); }
 
-// A character held back by a malformed field is not lost: the line starts with it.
+// A character held back by a malformed field is not lost: the line starts with it. The line is
+// found a chunk at a time; past lineLimit its bytes are only scanned for the LF, so a line of any
+// length costs lineLimit bytes of memory and a pass over its bytes.
 std::string GameFileReader::readLine() {
     std::string line;
-    for (int c = nextChar(); c != endOfFile && c != '\n'; c = nextChar()) line.push_back(static_cast<char>(c));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool cut = false;
+    bool endsInCr = false;  // the last byte before the LF or the end of the file is a CR
+    if (held_ != endOfFile) {
+        line.push_back(static_cast<char>(held_));
+        endsInCr = held_ == '\r';
+        held_ = endOfFile;
+    }
+    while (chunkPos_ < chunkEnd_ || refill()) {
+        const std::uint8_t* from = chunk_.data() + chunkPos_;
+        const std::size_t available = chunkEnd_ - chunkPos_;
+        const auto* lineFeed = static_cast<const std::uint8_t*>(std::memchr(from, '\n', available));
+        const std::size_t length = lineFeed ? static_cast<std::size_t>(lineFeed - from) : available;
+        const std::size_t kept = std::min(length, lineLimit - line.size());
+        line.append(reinterpret_cast<const char*>(from), kept);
+        cut = cut || kept < length;
+        if (length > 0) endsInCr = from[length - 1] == '\r';
+        chunkPos_ += length;
+        if (lineFeed) {
+            ++chunkPos_;
+            countLineEnd();
+            break;
+        }
+    }
+    // A cut line lost its CR with the rest.
+    if (endsInCr && !cut) line.pop_back();
     return line;
 }
 
@@ -300,18 +340,13 @@ void readEventRecord(GameFileReader& reader, EventRecord& record) {
 
 }  // namespace
 
-// Records past the 51st are read the same way into a scratch record and dropped, so a long file
-// costs no memory.
+// Reading stops after the 51st record: records past it have no slot, and a file that goes on for
+// ever (millions of records, or of empty lines) then costs nothing more.
 void readEventTable(GameFileReader& reader, EventTable& events) {
     int index = 0;
-    while (!reader.atEnd()) {
-        if (index < eventSlots) {
-            readEventRecord(reader, events.slots[index]);
-            ++index;
-        } else {
-            EventRecord dropped;
-            readEventRecord(reader, dropped);
-        }
+    while (index < eventSlots && !reader.atEnd()) {
+        readEventRecord(reader, events.slots[index]);
+        ++index;
     }
     events.count = index;
 }

@@ -203,22 +203,22 @@ TEST_F(LoadBitmap, BackslashesAreDirectorySeparators) {
     EXPECT_TRUE(areaIs(image_.get(), 0, 0, 4, 2, pictureColour));
 }
 
-TEST_F(LoadBitmap, PathIsCutAfter1023Bytes) {
-    // Nested directories bring the file's full name to exactly 1023 bytes; whatever follows is
-    // dropped, so the name with a tail still finds the file.
+TEST_F(LoadBitmap, PathsLongerThan1023BytesAreTakenWhole) {
+    // Nested directories bring the file's full name well past 1023 bytes: the whole name is opened,
+    // so a name that only shares its first 1023 bytes with the file does not find it.
     std::string path = dir_.str();
-    while (path.size() + 1 + 200 + 1 + 10 < 1023) path += "/" + std::string(200, 'd');
-    const std::size_t nameLength = 1023 - path.size() - 1;
-    path += "/" + std::string(nameLength - 4, 'p') + ".bmp";
-    ASSERT_EQ(path.size(), 1023u);
+    while (path.size() < 1500) path += "/" + std::string(200, 'd');
+    path += "/picture.bmp";
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     {
         std::ofstream out(path, std::ios::binary);
         const Bytes bytes = picture(4, 2);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    ASSERT_EQ(loadBitmap(path + "-and-more.bmp", image_.get()), bitmapLoaded);
+    ASSERT_EQ(loadBitmap(path, image_.get()), bitmapLoaded);
     EXPECT_TRUE(areaIs(image_.get(), 0, 0, 4, 2, pictureColour));
+    EXPECT_EQ(loadBitmap(path + "-and-more.bmp", image_.get()), bitmapCannotOpen);
+    EXPECT_EQ(loadBitmap(path.substr(0, 1023), image_.get()), bitmapCannotOpen);
 }
 
 TEST_F(LoadBitmap, SuccessiveLoadsOfDifferentSizesEachReadTheirOwnFile) {

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- field, line and end rules --------------------------------------------------------------
 
-// Reads are scripted as letters: i = readIntField, t = readTextField, l = readLine, e = atEnd.
+// Reads are scripted as letters: i = readIntField, t = readTextField, l = readLine, e = atEnd,
+// n = line.
 struct FieldCase {
     const char* name;
     std::string bytes;
@@ -60,8 +61,12 @@ struct FieldCase {
     std::vector<std::string> expected;  // numbers in decimal, texts and lines as they are, e as 0/1
 };
 
-std::vector<std::string> runReads(const std::string& bytes, const char* reads) {
-    GameFileReader reader;
+// Chunk sizes that put a chunk's end at every place in the short cases, and the game's own.
+constexpr std::size_t chunkSizes[] = {1, 2, 3, 5, GameFileReader::defaultChunkBytes};
+
+std::vector<std::string> runReads(const std::string& bytes, const char* reads,
+                                  std::size_t chunkBytes = GameFileReader::defaultChunkBytes) {
+    GameFileReader reader(chunkBytes);
     reader.openBytes(bytes);
     std::vector<std::string> results;
     for (const char* r = reads; *r; ++r) {
@@ -70,6 +75,7 @@ std::vector<std::string> runReads(const std::string& bytes, const char* reads) {
             case 't': results.push_back(reader.readTextField()); break;
             case 'l': results.push_back(reader.readLine()); break;
             case 'e': results.push_back(reader.atEnd() ? "1" : "0"); break;
+            case 'n': results.push_back("line " + std::to_string(reader.line())); break;
         }
     }
     return results;
@@ -79,7 +85,9 @@ class FieldRules : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldRules, ReadAsTheRulesSay) {
     const FieldCase& c = GetParam();
-    EXPECT_EQ(runReads(c.bytes, c.reads), c.expected) << c.name;
+    for (const std::size_t chunkBytes : chunkSizes) {
+        EXPECT_EQ(runReads(c.bytes, c.reads, chunkBytes), c.expected) << c.name << ", chunks of " << chunkBytes;
+    }
 }
 
 const std::string digits70(70, '1');
@@ -112,11 +120,42 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"line keeps commas, quotes, blanks and carets", " a,\"b\" ^c \n", "l", {" a,\"b\" ^c "}},
         FieldCase{"trailing line end is not the end", "x\n\n", "lele", {"x", "0", "", "1"}},
         FieldCase{"a held-back character begins the next line", "1 x\nrest", "ill", {"1", "x", "rest"}},
-        FieldCase{"held-back character means not at the end", "1 x", "ie", {"1", "0"}}));
+        FieldCase{"held-back character means not at the end", "1 x", "ie", {"1", "0"}},
+        FieldCase{"line numbers count LFs, not CRs", "n\r\n1,2\n\rx\n", "nlnilnlnlen",
+                  {"line 1", "n", "line 2", "1", "2", "line 3", "\rx", "line 4", "", "1", "line 4"}},
+        FieldCase{"line number after a field that ended at its line end", "a\nb\n", "tntn", {"a", "line 2", "b", "line 3"}}));
 
-TEST(FieldRules, LineHasNoLengthLimit) {
-    const std::string longLine(100000, 'q');
-    EXPECT_EQ(runReads(longLine + "\r\n", "le"), (std::vector<std::string>{longLine, "1"}));
+// A line keeps its first lineLimit bytes; the rest, however long, is passed over up to the LF or the
+// end of the file, and the CR before either goes whether or not the line was cut.
+TEST(FieldRules, LineKeepsItsFirstBytesUpToTheLimit) {
+    const struct {
+        std::size_t length;  // bytes of the line before its end
+        const char* end;     // "" and "\r" end the file
+    } cases[] = {{lineLimit - 1, "\r\n"}, {lineLimit, "\r\n"}, {lineLimit + 1, "\r\n"}, {lineLimit, "\n"},
+                 {lineLimit + 1, "\n"},    {100000, "\r\n"},    {100000, ""},         {lineLimit, "\r"},
+                 {lineLimit - 1, "\r"}};
+    for (const auto& c : cases) {
+        std::string line(c.length, 'q');
+        line[0] = 'a';  // shows that the kept part is the start
+        const bool lineFeed = std::string_view(c.end).ends_with('\n');
+        const std::string after = lineFeed ? "7,8" : "";
+        const std::vector<std::string> expected = {line.substr(0, lineLimit), lineFeed ? "line 2" : "line 1",
+                                                   lineFeed ? "7" : "0", lineFeed ? "8" : "0", "1"};
+        for (const std::size_t chunkBytes : {std::size_t{7}, lineLimit, GameFileReader::defaultChunkBytes}) {
+            const std::vector<std::string> got = runReads(line + c.end + after, "lniie", chunkBytes);
+            EXPECT_TRUE(got == expected) << "length " << c.length << ", end " << (lineFeed ? "with" : "without")
+                                         << " LF, chunks of " << chunkBytes << ": kept " << got[0].size()
+                                         << " bytes, then " << got[1] << ", " << got[2] << ", " << got[3] << ", " << got[4];
+        }
+    }
+}
+
+TEST(FieldRules, ALineOfNulBytesCostsNoMoreThanTheLimit) {
+    const std::string nuls(3 * GameFileReader::defaultChunkBytes + 17, '\0');
+    const std::vector<std::string> reads = runReads("text" + nuls + "\nnext", "lle");
+    EXPECT_TRUE(reads[0] == "text" + nuls.substr(0, lineLimit - 4)) << "kept " << reads[0].size() << " bytes";
+    EXPECT_EQ(reads[1], "next");
+    EXPECT_EQ(reads[2], "1");
 }
 
 // ---- whole files ----------------------------------------------------------------------------------
@@ -145,9 +184,7 @@ struct Walkable {
     std::vector<std::pair<int, int>> cells;
 };
 
-GameData readAll(const std::string& bytes, std::vector<std::pair<int, int>>* walkable = nullptr) {
-    GameFileReader reader;
-    reader.openBytes(bytes);
+GameData readAllFrom(GameFileReader& reader, std::vector<std::pair<int, int>>* walkable = nullptr) {
     GameData data;
     readMazeGrid(reader, data.grid, [walkable](int x, int y) {
         if (walkable) walkable->emplace_back(x, y);
@@ -156,6 +193,12 @@ GameData readAll(const std::string& bytes, std::vector<std::pair<int, int>>* wal
     data.start = readStart(reader);
     readEventTable(reader, data.events);
     return data;
+}
+
+GameData readAll(const std::string& bytes, std::vector<std::pair<int, int>>* walkable = nullptr) {
+    GameFileReader reader;
+    reader.openBytes(bytes);
+    return readAllFrom(reader, walkable);
 }
 
 std::string withLineEnds(std::string text, const std::string& lineEnd) {
@@ -195,6 +238,42 @@ TEST(GameFile, WorkedExampleGivesGridStartAndSlots) {
         expectSlot(data.events.slots[1], 3, 1, 3, "_", true, "-", "The floor gives way beneath you!");
         expectSlot(data.events.slots[2], 1, 3, 0, "o", false, "creak", "The door creaks open.");
         for (int i = 3; i < eventSlots; ++i) expectUnfilled(data.events.slots[i]);
+    }
+}
+
+void expectSameData(const GameData& a, const GameData& b) {
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) EXPECT_EQ(a.grid.at(x, y), b.grid.at(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(a.start.x, b.start.x);
+    EXPECT_EQ(a.start.y, b.start.y);
+    EXPECT_EQ(a.start.facing, b.start.facing);
+    EXPECT_EQ(a.events.count, b.events.count);
+    for (int i = 0; i < eventSlots; ++i) {
+        const EventRecord& s = b.events.slots[i];
+        SCOPED_TRACE("slot " + std::to_string(i));
+        expectSlot(a.events.slots[i], s.x, s.y, s.facing, s.trigger, s.fatal, s.sound, s.text);
+    }
+}
+
+// The game reads game.txt through open(); the file's chunks and the bytes' chunks give the same data
+// wherever the chunks end.
+TEST(GameFile, FileAndBytesGiveTheSameDataAtEveryChunkSize) {
+    const std::string file = withLineEnds(workedExample, "\r\n") + "--\n2,2,s,\"q,r\" ,  boom\n" +
+                             std::string(5000, 'z') + "\r\n";
+    const GameData expected = readAll(file);
+    EXPECT_EQ(expected.events.count, 4);
+    testing::TempDir dir;
+    const std::string path = dir.write("game.txt", file).string();
+    for (const std::size_t chunkBytes : chunkSizes) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunkBytes));
+        GameFileReader fromFile(chunkBytes);
+        ASSERT_TRUE(fromFile.open(path));
+        expectSameData(readAllFrom(fromFile), expected);
+        EXPECT_TRUE(fromFile.atEnd());
+        GameFileReader fromBytes(chunkBytes);
+        fromBytes.openBytes(file);
+        expectSameData(readAllFrom(fromBytes), expected);
     }
 }
 
@@ -292,11 +371,11 @@ TEST(GameFile, EmptyLinesAfterTheLastRecordAddEmptySlots) {
     }
 }
 
-TEST(GameFile, LongTextLineWithCrLfIsReadWhole) {
+TEST(GameFile, LongTextLineWithCrLfIsReadUpToTheLineLimit) {
     for (const std::size_t length : {511u, 512u, 4095u, 4096u, 4097u, 20000u}) {
         const std::string text(length, 'x');
         const GameData data = readAll(withLineEnds(fileWithRecords("--\n1,1,n,_,-\n"), "\r\n") + text + "\r\n");
-        EXPECT_EQ(data.events.slots[0].text, text) << "length " << length;
+        EXPECT_EQ(data.events.slots[0].text, text.substr(0, lineLimit)) << "length " << length;
         EXPECT_EQ(data.events.count, 1);
     }
 }
@@ -329,7 +408,7 @@ TEST(GameFile, FiftyOneRecordsFillEverySlot) {
     EXPECT_EQ(data.events.slots[50].trigger, "t50");
 }
 
-TEST(GameFile, RecordsPastTheFiftyFirstAreReadAndDropped) {
+TEST(GameFile, RecordsPastTheFiftyFirstAreDropped) {
     const GameData data = readAll(fileWithRecords(numberedRecords(200)));
     EXPECT_EQ(data.events.count, 51);
     for (int i = 0; i < eventSlots; ++i) {

@@ -1,11 +1,13 @@
-#include "picture_file.h"
+// Opening and reading files with Win32 calls. Still to come here: TextFile::read in the system's
+// text mode, and executablePath.
+#include "files.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <algorithm>
 
-namespace brask::bitmap {
+namespace brask::files {
 
 namespace {
 
@@ -13,14 +15,19 @@ HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 }  // namespace
 
-PictureFile::~PictureFile() {
-    if (handle_ != -1) CloseHandle(handleOf(handle_));
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+void ReadOnlyFile::close() {
+    if (handle_ != closedHandle) CloseHandle(handleOf(handle_));
+    handle_ = closedHandle;
+    size_ = 0;
 }
 
-bool PictureFile::open(const char* path) {
+bool ReadOnlyFile::open(const std::string& path) {
+    close();
     // Directories fail CreateFile without FILE_FLAG_BACKUP_SEMANTICS; pipes and devices are
     // refused by the type check.
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER length{};
@@ -28,15 +35,14 @@ bool PictureFile::open(const char* path) {
         CloseHandle(file);
         return false;
     }
-    if (handle_ != -1) CloseHandle(handleOf(handle_));
     handle_ = reinterpret_cast<std::intptr_t>(file);
     size_ = static_cast<std::uint64_t>(length.QuadPart);
     return true;
 }
 
-std::size_t PictureFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
+std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
     std::size_t got = 0;
-    while (handle_ != -1 && got < bytes) {
+    while (handle_ != closedHandle && got < bytes) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(offset + got);
         at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
@@ -48,4 +54,4 @@ std::size_t PictureFile::readAt(std::uint64_t offset, std::uint8_t* into, std::s
     return got;
 }
 
-}  // namespace brask::bitmap
+}  // namespace brask::files

@@ -1,0 +1,78 @@
+// Files: the one way every reader of the game opens a file. A game directory comes from anyone, so
+// whatever a name points at, opening it neither blocks (a FIFO), nor reads a directory, nor costs more
+// than the reader's stated limit. The platform's calls live in posix/ or win32/ (chosen by CMake).
+//
+// Sizes and offsets are in bytes. Paths are byte strings, passed to the system as they are. Any thread
+// may call these functions; one object belongs to one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace brask::files {
+
+// A regular file open for reading by offset.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Opens a regular file. Anything else (a directory, a FIFO, a device) is refused without waiting
+    // for a writer, and the type is checked on the opened file itself, so nothing swapped in between a
+    // check and the open gets through. False when it cannot be opened; a file open before is closed.
+    bool open(const std::string& path);
+    bool isOpen() const { return handle_ != closedHandle; }
+    void close();
+
+    // The file's length when it was opened.
+    std::uint64_t size() const { return size_; }
+
+    // Reads up to `bytes` bytes from `offset` into `into`; returns how many arrived: fewer only at the
+    // end of the file (it may have shrunk since it was opened) or on a read error.
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes);
+
+private:
+    static constexpr std::intptr_t closedHandle = -1;
+    std::intptr_t handle_ = closedHandle;  // the platform's file handle
+    std::uint64_t size_ = 0;
+};
+
+// A text file read once from front to back, in pieces of the caller's choosing. The POSIX build gives
+// the stored bytes as they are; the Windows build reads in the system's text mode (CR LF arrives as
+// LF, and a byte 26 ends the data). This is the only place where the two differ.
+class TextFile {
+public:
+    // As ReadOnlyFile::open.
+    bool open(const std::string& path);
+    void close();
+
+    // The next bytes, up to `bytes` of them; 0 at the end of the data or on a read error.
+    std::size_t read(std::uint8_t* into, std::size_t bytes);
+
+private:
+    ReadOnlyFile file_;
+    std::uint64_t position_ = 0;  // in the stored bytes
+    bool ended_ = false;          // the Windows build: byte 26 was reached
+};
+
+enum class ReadResult { ok, cannotOpen, tooLarge };
+
+// Reads a whole regular file into `out` when it holds at most `limit` bytes. A larger file is not
+// read at all (tooLarge) and `out` is left empty, as it is on cannotOpen. A file that shrinks while it
+// is read gives what it still held.
+ReadResult readWholeFile(const std::string& path, std::size_t limit, std::string& out);
+
+// The existence test: the path names a regular file that can be opened for reading. Opens and closes
+// it; never blocks.
+bool isReadableRegularFile(const std::string& path);
+
+// The running program's path, absolute, with symbolic links resolved, of any length the system
+// gives; empty when it cannot be found.
+std::string executablePath();
+
+}  // namespace brask::files

@@ -1,0 +1,10 @@
+// The running executable's path for programDir. Kept alone in its file: the game's tests link their
+// own definition to point the game at a directory they made.
+#include "files.h"
+#include "game.h"
+
+namespace brask {
+
+std::string executablePath() { return files::executablePath(); }
+
+}  // namespace brask

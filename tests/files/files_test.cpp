@@ -1,0 +1,140 @@
+// The one way files are opened: what is refused, and that nothing refused costs a wait or a read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "temp_dir.h"
+
+namespace brask::files {
+namespace {
+
+// A file of `bytes` bytes that takes no room on the disk (a hole, read as zeros).
+std::string sparseFile(const testing::TempDir& dir, const std::string& name, std::uint64_t bytes) {
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, bytes);
+    return path;
+}
+
+struct NotAFile {
+    const char* what;
+    std::string (*make)(const testing::TempDir& dir);
+};
+
+// Whatever a name points at, only a regular file opens, and nothing waits: a FIFO without a writer
+// would block a plain open for ever (the test would hang).
+TEST(Files, OnlyRegularFilesOpenAndNothingBlocks) {
+    const NotAFile cases[] = {
+        {"missing", [](const testing::TempDir& d) { return (d.path() / "missing").string(); }},
+        {"directory", [](const testing::TempDir& d) { return d.str(); }},
+        {"FIFO", [](const testing::TempDir& d) {
+             const std::string path = (d.path() / "fifo").string();
+             ::mkfifo(path.c_str(), 0600);
+             return path;
+         }},
+        {"symbolic link loop", [](const testing::TempDir& d) {
+             std::filesystem::create_symlink(d.path() / "b", d.path() / "a");
+             std::filesystem::create_symlink(d.path() / "a", d.path() / "b");
+             return (d.path() / "a").string();
+         }},
+        {"character device", [](const testing::TempDir&) { return std::string("/dev/zero"); }},
+        {"empty name", [](const testing::TempDir&) { return std::string(); }},
+    };
+    for (const NotAFile& c : cases) {
+        testing::TempDir dir;
+        const std::string path = c.make(dir);
+        ReadOnlyFile file;
+        EXPECT_FALSE(file.open(path)) << c.what;
+        EXPECT_FALSE(file.isOpen()) << c.what;
+        EXPECT_FALSE(isReadableRegularFile(path)) << c.what;
+        std::string bytes = "old";
+        EXPECT_EQ(readWholeFile(path, 1 << 20, bytes), ReadResult::cannotOpen) << c.what;
+        EXPECT_TRUE(bytes.empty()) << c.what;
+        TextFile text;
+        EXPECT_FALSE(text.open(path)) << c.what;
+    }
+}
+
+TEST(Files, ALinkToARegularFileOpensIt) {
+    testing::TempDir dir;
+    dir.write("real.txt", "abc");
+    std::filesystem::create_symlink(dir.path() / "real.txt", dir.path() / "link.txt");
+    std::string bytes;
+    EXPECT_EQ(readWholeFile((dir.path() / "link.txt").string(), 10, bytes), ReadResult::ok);
+    EXPECT_EQ(bytes, "abc");
+}
+
+TEST(Files, ReadsByOffsetUpToTheEnd) {
+    testing::TempDir dir;
+    const std::string path = dir.write("ten", "0123456789").string();
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.size(), 10u);
+    const struct {
+        std::uint64_t offset;
+        std::size_t want;
+        std::string got;
+    } cases[] = {{0, 4, "0123"}, {6, 4, "6789"}, {8, 5, "89"}, {10, 3, ""}, {11, 3, ""},
+                 {~std::uint64_t{0}, 3, ""}, {~std::uint64_t{0} - 1, 3, ""}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> into(c.want, 0xEE);
+        const std::size_t got = file.readAt(c.offset, into.data(), into.size());
+        EXPECT_EQ(std::string(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(got)), c.got) << "offset " << c.offset;
+    }
+    ReadOnlyFile moved = std::move(file);
+    EXPECT_FALSE(file.isOpen());
+    std::uint8_t byte = 0;
+    EXPECT_EQ(moved.readAt(3, &byte, 1), 1u);
+    EXPECT_EQ(byte, '3');
+}
+
+// The limit is checked against the file's length before anything is read or allocated: a 4 GB file
+// over a 1 MB limit costs nothing.
+TEST(Files, WholeFileUpToTheLimit) {
+    testing::TempDir dir;
+    const std::string small = dir.write("small", std::string("a\0b", 3)).string();
+    std::string bytes;
+    EXPECT_EQ(readWholeFile(small, 3, bytes), ReadResult::ok);
+    EXPECT_EQ(bytes, std::string("a\0b", 3));
+    EXPECT_EQ(readWholeFile(small, 2, bytes), ReadResult::tooLarge);
+    EXPECT_TRUE(bytes.empty());
+    const std::string empty = dir.write("empty", "").string();
+    EXPECT_EQ(readWholeFile(empty, 0, bytes), ReadResult::ok);
+    EXPECT_TRUE(bytes.empty());
+
+    const std::string huge = sparseFile(dir, "huge", 4ull << 30);
+    EXPECT_EQ(readWholeFile(huge, 1 << 20, bytes), ReadResult::tooLarge);
+    EXPECT_LT(bytes.capacity(), 1u << 20);
+}
+
+TEST(Files, TextFileGivesTheStoredBytesInPieces) {
+    testing::TempDir dir;
+    const std::string stored = std::string("line\r\nnext\x1a" "after", 16);
+    const std::string path = dir.write("text", stored).string();
+    TextFile text;
+    ASSERT_TRUE(text.open(path));
+    std::string got;
+    std::uint8_t piece[3];
+    for (std::size_t n; (n = text.read(piece, sizeof piece)) > 0;) got.append(reinterpret_cast<char*>(piece), n);
+    EXPECT_EQ(got, stored) << "the POSIX build reads the bytes as stored";
+    EXPECT_EQ(text.read(piece, sizeof piece), 0u);
+    ASSERT_TRUE(text.open(path)) << "a second open starts again at the front";
+    EXPECT_EQ(text.read(piece, 2), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(piece), 2), "li");
+}
+
+TEST(Files, ExecutablePathIsThisProgram) {
+    const std::string path = executablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_EQ(std::filesystem::path(path).filename(), "files_tests");
+    EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
+}
+
+}  // namespace
+}  // namespace brask::files
