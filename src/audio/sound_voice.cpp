@@ -1,10 +1,12 @@
 #include "sound_voice.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
+#include <utility>
 
 #include <SDL.h>
+
+#include "files.h"
 
 namespace brask::audio {
 namespace {
@@ -12,29 +14,74 @@ namespace {
 constexpr int kDecodeBlockFrames = 4096;
 constexpr int kHighestSourceRate = 384000;  // beyond any real recording; guards the resampler
 
-std::size_t readFile(void* into, std::size_t size, std::size_t count, void* file) {
-    return std::fread(into, size, count, static_cast<std::FILE*>(file));
-}
+}  // namespace
 
-int closeFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
+// Where a voice's Ogg bytes come from: its file, read front to back as the sound plays, or bytes
+// in memory. Only the decode worker reads, after open() on the game's thread has read the headers.
+class SoundSource {
+public:
+    virtual ~SoundSource() = default;
+    // The next bytes, up to `bytes` of them; 0 at the end.
+    virtual std::size_t read(std::uint8_t* into, std::size_t bytes) = 0;
+};
+
+namespace {
+
+class FileSource final : public SoundSource {
+public:
+    explicit FileSource(files::ReadOnlyFile file) : file_(std::move(file)) {}
+    std::size_t read(std::uint8_t* into, std::size_t bytes) override {
+        const std::size_t got = file_.readAt(position_, into, bytes);
+        position_ += got;
+        return got;
+    }
+
+private:
+    files::ReadOnlyFile file_;
+    std::uint64_t position_ = 0;
+};
+
+class BytesSource final : public SoundSource {
+public:
+    explicit BytesSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(std::uint8_t* into, std::size_t bytes) override {
+        const std::size_t got = std::min(bytes, bytes_.size() - position_);
+        std::copy_n(bytes_.data() + position_, got, into);
+        position_ += got;
+        return got;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+std::size_t readSource(void* into, std::size_t size, std::size_t count, void* source) {
+    if (size == 0) return 0;
+    return static_cast<SoundSource*>(source)->read(static_cast<std::uint8_t*>(into), size * count) / size;
+}
 
 }  // namespace
 
 std::unique_ptr<SoundVoice> SoundVoice::open(const std::string& path) {
-    // Only a regular file: opening a FIFO named like a sound would block the game's thread.
-    std::error_code notAFile;
-    if (!std::filesystem::is_regular_file(path, notAFile)) return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return nullptr;
+    files::ReadOnlyFile file;
+    if (!file.open(path) || file.size() > kLargestSoundBytes) return nullptr;
+    return fromSource(std::make_unique<FileSource>(std::move(file)));
+}
+
+std::unique_ptr<SoundVoice> SoundVoice::fromBytes(std::vector<std::uint8_t> bytes) {
+    return fromSource(std::make_unique<BytesSource>(std::move(bytes)));
+}
+
+std::unique_ptr<SoundVoice> SoundVoice::fromSource(std::unique_ptr<SoundSource> source) {
     std::unique_ptr<SoundVoice> voice(new SoundVoice());
+    voice->source_ = std::move(source);
     // Opened as a plain stream, without seeking: opening reads the headers and nothing more (a
     // seekable open would scan the file for its links on the game's thread), and a file cut short
-    // still plays as far as it goes instead of being refused.
-    const ov_callbacks streamOnly = {readFile, nullptr, closeFile, nullptr};
-    if (ov_open_callbacks(file, &voice->file_, nullptr, 0, streamOnly) != 0) {
-        std::fclose(file);  // a failed open leaves the file to its opener
-        return nullptr;
-    }
+    // still plays as far as it goes instead of being refused. The voice owns the source and drops
+    // it after the decoder, so the decoder has nothing to close.
+    const ov_callbacks streamOnly = {readSource, nullptr, nullptr, nullptr};
+    if (ov_open_callbacks(voice->source_.get(), &voice->file_, nullptr, 0, streamOnly) != 0) return nullptr;
     voice->fileOpen_ = true;
     const vorbis_info* info = ov_info(&voice->file_, -1);
     if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate <= 0 ||

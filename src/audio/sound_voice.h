@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct _SDL_AudioStream;
 
 namespace brask::audio {
 
+class SoundSource;
+
 class SoundVoice {
 public:
     // Frames of decoded sound kept ahead of the device (0.74 s). A sound no longer than this is
@@ -30,8 +33,16 @@ public:
     // mid-wave ends without a click (2.9 ms).
     static constexpr std::size_t kFadeFrames = 128;
 
-    // Game thread. nullptr when the file is missing, is not Ogg Vorbis, or is neither mono nor stereo.
+    // The largest sound file opened (16 MB, a quarter of an hour of Ogg Vorbis at 128 kbit/s): event
+    // sounds are a few seconds. A larger file is refused unread, like a missing one.
+    static constexpr std::uint64_t kLargestSoundBytes = 16u << 20;
+
+    // Game thread. nullptr when the file is missing, not a regular file, larger than
+    // kLargestSoundBytes, not Ogg Vorbis, or neither mono nor stereo. The file stays open and is
+    // read as the sound plays.
     static std::unique_ptr<SoundVoice> open(const std::string& path);
+    // The same from Ogg bytes in memory, which the voice keeps. Any thread.
+    static std::unique_ptr<SoundVoice> fromBytes(std::vector<std::uint8_t> bytes);
     ~SoundVoice();
     SoundVoice(const SoundVoice&) = delete;
     SoundVoice& operator=(const SoundVoice&) = delete;
@@ -62,6 +73,7 @@ public:
 
 private:
     SoundVoice() = default;
+    static std::unique_ptr<SoundVoice> fromSource(std::unique_ptr<SoundSource> source);
 
     void decodeBlock();
     void convert(const float* source, std::size_t frames);
@@ -70,6 +82,7 @@ private:
     void finishSource();
     void commitPending();
 
+    std::unique_ptr<SoundSource> source_;  // what file_ reads from; outlives file_
     OggVorbis_File file_{};  // libvorbisfile keeps pointers into it: it never moves
     bool fileOpen_ = false;
     int sourceRate_ = 0;
