@@ -36,6 +36,11 @@ public:
     // end of the file (it may have shrunk since it was opened) or on a read error.
     std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes);
 
+    // The first offset at or after `offset` that holds stored data: a sparse file's holes read as
+    // zeros that are not stored, and a reader passing over zeros need not read them. size() when
+    // only a hole follows; `offset` itself when the system cannot tell.
+    std::uint64_t dataFrom(std::uint64_t offset) const;
+
 private:
     static constexpr std::intptr_t closedHandle = -1;
     std::intptr_t handle_ = closedHandle;  // the platform's file handle
@@ -53,6 +58,8 @@ public:
 
     // The next bytes, up to `bytes` of them; 0 at the end of the data or on a read error.
     std::size_t read(std::uint8_t* into, std::size_t bytes);
+    // Passes over the zeros of a hole at the read position without reading them (ReadOnlyFile::dataFrom).
+    void skipHole();
 
 private:
     ReadOnlyFile file_;

@@ -2,6 +2,7 @@
 // every platform, over ReadOnlyFile.
 #include "files.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace brask::files {
@@ -38,6 +39,8 @@ bool TextFile::open(const std::string& path) {
     ended_ = false;
     return file_.open(path);
 }
+
+void TextFile::skipHole() { position_ = std::max(position_, file_.dataFrom(position_)); }
 
 void TextFile::close() {
     file_.close();

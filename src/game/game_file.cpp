@@ -147,7 +147,7 @@ std::string GameFileReader::readTextField() { return readField(textFieldLimit, f
 
 // A character held back by a malformed field is not lost: the line starts with it. The line is
 // found a chunk at a time; past lineLimit its bytes are only scanned for the LF, so a line of any
-// length costs lineLimit bytes of memory and a pass over its bytes.
+// length costs lineLimit bytes of memory and a pass over its stored bytes.
 std::string GameFileReader::readLine() {
     std::string line;
     bool cut = false;
@@ -172,6 +172,8 @@ std::string GameFileReader::readLine() {
             countLineEnd();
             break;
         }
+        // A hole in a sparse file is zeros, with no LF in them: not even reading them is needed.
+        if (cut && fromFile_) file_.skipHole();
     }
     // A cut line lost its CR with the rest.
     if (endsInCr && !cut) line.pop_back();

@@ -112,6 +112,29 @@ TEST(Files, WholeFileUpToTheLimit) {
     EXPECT_LT(bytes.capacity(), 1u << 20);
 }
 
+// Holes may be passed over, data never: whatever the file system tells, dataFrom lands between the
+// offset asked and the next stored byte.
+TEST(Files, DataFromNeverSkipsStoredBytes) {
+    testing::TempDir dir;
+    const std::string path = dir.write("sparse", "head").string();
+    constexpr std::uint64_t tailAt = 64ull << 20;
+    std::filesystem::resize_file(path, tailAt);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "tail";
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_EQ(file.size(), tailAt + 4);
+    EXPECT_EQ(file.dataFrom(0), 0u);
+    EXPECT_EQ(file.dataFrom(3), 3u);
+    for (const std::uint64_t inHole : {std::uint64_t{4}, std::uint64_t{1} << 20, tailAt - 1}) {
+        const std::uint64_t next = file.dataFrom(inHole);
+        EXPECT_GE(next, inHole);
+        EXPECT_LE(next, tailAt) << "from " << inHole << " past the tail";
+    }
+    EXPECT_EQ(file.dataFrom(tailAt + 2), tailAt + 2);
+    EXPECT_EQ(file.dataFrom(tailAt + 4), tailAt + 4);
+    EXPECT_EQ(file.dataFrom(~std::uint64_t{0}), tailAt + 4);
+}
+
 TEST(Files, TextFileGivesTheStoredBytesInPieces) {
     testing::TempDir dir;
     const std::string stored = std::string("line\r\nnext\x1a" "after", 16);

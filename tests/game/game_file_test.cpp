@@ -1,6 +1,8 @@
 // The game data file: field, number, line and end rules, and whole files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,24 @@ TEST(GameFile, FileAndBytesGiveTheSameDataAtEveryChunkSize) {
         fromBytes.openBytes(file);
         expectSameData(readAllFrom(fromBytes), expected);
     }
+}
+
+// A line that runs through a hole of a sparse file: its start is kept, and the lines after the hole
+// are read as usual.
+TEST(GameFile, ALineThroughAHoleGoesOnAfterIt) {
+    testing::TempDir dir;
+    const std::string path = dir.write("game.txt", "text").string();
+    std::filesystem::resize_file(path, 100u << 20);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\r\nnext\n7";
+    GameFileReader reader;
+    ASSERT_TRUE(reader.open(path));
+    const std::string line = reader.readLine();
+    EXPECT_EQ(line.size(), lineLimit);
+    EXPECT_EQ(line.substr(0, 5), std::string("text\0", 5));
+    EXPECT_EQ(reader.line(), 2);
+    EXPECT_EQ(reader.readLine(), "next");
+    EXPECT_EQ(reader.readIntField(), 7);
+    EXPECT_TRUE(reader.atEnd());
 }
 
 std::string emptyGrid() {

@@ -54,4 +54,7 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::
     return got;
 }
 
+// Sparse files are not looked into here: everything counts as data.
+std::uint64_t ReadOnlyFile::dataFrom(std::uint64_t offset) const { return std::min(offset, size_); }
+
 }  // namespace brask::files

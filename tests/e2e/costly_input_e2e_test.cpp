@@ -1,0 +1,170 @@
+// Inputs whose cost is what the file says, on the real brask with its audio on: an event text
+// followed by 1 GB of NUL bytes, 200 MB of empty lines after the last record, and a castle folder
+// 1,012 bytes deep. Each castle must play as a small one does:
+// the title, the view, the text, Escape, exit status 0, and a peak memory close to that of the same
+// castle without the costly part, measured in the same run.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "bmp_writer.h"
+#include "castle_run.h"
+#include "font_cga8x8.h"
+#include "temp_dir.h"
+#include "xvfb_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using brask::test::XServer;
+using brask::testing::CastleEnd;
+using brask::testing::CastleRun;
+using brask::testing::TempDir;
+
+constexpr std::uint32_t titleColour = 0x3060C0;
+constexpr std::uint32_t northColour = 0x40A050;
+constexpr std::uint32_t westColour = 0xA07030;
+// Peak memory a costly castle may take beyond the plain castle's: far below any file's size here.
+constexpr long allowedExtraKilobytes = 48 * 1024;
+
+// d + floor((s - d) * a / 256) for each of red, green and blue.
+std::uint32_t blend(std::uint32_t colour, std::uint32_t below) {
+    const int a = static_cast<int>(colour >> 24);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int s = static_cast<int>((colour >> shift) & 0xFF);
+        const int d = static_cast<int>((below >> shift) & 0xFF);
+        const int diff = (s - d) * a;
+        const int step = diff >= 0 ? diff / 256 : -((-diff + 255) / 256);
+        out |= static_cast<std::uint32_t>(d + step) << shift;
+    }
+    return out;
+}
+
+// One walkable cell at x 2, y 3, the start facing north, where a spot shows its text every frame.
+std::string gameText(const std::string& text) {
+    std::string game;
+    for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
+    return game + "2,3,0\n-- the spot\n3,2,n,_,-\n" + text;
+}
+
+// Grows `file` to `bytes` with a hole: zeros that take no room on the disk.
+void growSparse(const std::filesystem::path& file, std::uint64_t bytes) { std::filesystem::resize_file(file, bytes); }
+
+void writeCastle(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "sfx");
+    std::filesystem::copy_file(BRASK_BINARY, root / "brask");
+    std::filesystem::copy_file(CASTLE_TUNE, root / "sfx/tombreel.mo3");
+    const auto write = [&root](const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories((root / name).parent_path());
+        std::ofstream(root / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("game.txt", gameText("Mind the gap.\n"));
+    write("img/3_2_n.bmp", brask::testing::solidBmp24(640, 480, northColour));
+    write("img/3_2_w.bmp", brask::testing::solidBmp24(640, 480, westColour));
+    write("img/3_2_s.bmp", brask::testing::solidBmp24(640, 480, northColour));
+    write("img/3_2_e.bmp", brask::testing::solidBmp24(640, 480, northColour));
+    write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
+}
+
+struct Played {
+    CastleEnd end;
+    std::string failure;  // empty when every step was seen
+};
+
+class CostlyInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TempDir dir;
+        writeCastle(dir.path());
+        const Played plain = play(dir.path());
+        ASSERT_TRUE(plain.failure.empty()) << "the plain castle: " << plain.failure;
+        plainPeakKilobytes = plain.end.peakKilobytes;
+    }
+
+    // Title, a key, the north view with the spot's text, a left turn to the west view, Escape.
+    static Played play(const std::filesystem::path& root) {
+        Played played;
+        auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
+        CastleRun game(root / "brask", {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"});
+        const auto fail = [&](const std::string& why) {
+            played.end = game.waitForEnd(1s);
+            played.failure = why + "; stderr: " + game.errorOutput();
+            return played;
+        };
+        const ::Window window = server->findWindow("brask", 15s);
+        if (window == 0) return fail("no window");
+        if (!server->waitForPixel(window, 300, 300, titleColour, 15s)) return fail("no title picture");
+        server->focus(window);
+        server->pressKey(XK_space);
+        if (!server->waitForPixel(window, 320, 200, northColour, 5s)) return fail("no north view");
+        if (!showsGlyph(*server, window, 405, 'M', blend(0xC8000000, northColour))) return fail("no event text");
+        server->pressKey(XK_Left);
+        if (!server->waitForPixel(window, 320, 200, westColour, 5s)) return fail("no west view after a left turn");
+        server->pressKey(XK_Escape);
+        played.end = game.waitForEnd(5s);
+        if (!played.end.ended) played.failure = "still running 5 s after Escape";
+        return played;
+    }
+
+    // The 8 x 8 cell at (5, y) shows `character` in white over `panel`.
+    static bool showsGlyph(const XServer& server, ::Window window, int y, unsigned char character, std::uint32_t panel) {
+        const auto& glyph = brask::detail::cga8x8Font[character];
+        const auto cell = server.capture(window, 5, y, 8, 8);
+        for (int i = 0; i < 64; ++i) {
+            if (cell.pixels.size() != 64 || cell.pixels[i] != ((glyph[i / 8] & (0x80 >> (i % 8))) ? 0xFFFFFFu : panel)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void expectPlaysLikeThePlainCastle(const std::filesystem::path& root) {
+        const Played played = play(root);
+        ASSERT_TRUE(played.failure.empty()) << played.failure;
+        EXPECT_EQ(played.end.exitStatus, 0) << "signal " << played.end.signal;
+        EXPECT_LT(played.end.peakKilobytes, plainPeakKilobytes + allowedExtraKilobytes)
+            << "peak " << played.end.peakKilobytes << " KB against " << plainPeakKilobytes << " KB for the plain castle";
+        RecordProperty("peak_kilobytes", std::to_string(played.end.peakKilobytes));
+        RecordProperty("plain_peak_kilobytes", std::to_string(plainPeakKilobytes));
+    }
+
+    static long plainPeakKilobytes;
+    TempDir dir;
+};
+
+long CostlyInput::plainPeakKilobytes = 0;
+
+// The text line runs on through 1 GB of NUL bytes to the end of the file; only its start is kept.
+TEST_F(CostlyInput, EventTextFollowedByAGigabyteOfNulBytes) {
+    writeCastle(dir.path());
+    std::ofstream(dir.path() / "game.txt", std::ios::binary | std::ios::trunc) << gameText("Mind the gap.");
+    growSparse(dir.path() / "game.txt", std::filesystem::file_size(dir.path() / "game.txt") + (1ull << 30));
+    expectPlaysLikeThePlainCastle(dir.path());
+}
+
+TEST_F(CostlyInput, TwoHundredMegabytesOfEmptyLinesAfterTheLastRecord) {
+    writeCastle(dir.path());
+    std::ofstream game(dir.path() / "game.txt", std::ios::binary | std::ios::app);
+    const std::string lines(1 << 20, '\n');
+    for (int i = 0; i < 200; ++i) game << lines;
+    game.close();
+    expectPlaysLikeThePlainCastle(dir.path());
+}
+
+// Every picture's name is longer than 1,023 bytes: what the existence test finds must load.
+TEST_F(CostlyInput, CastleFolder1012BytesDeep) {
+    std::filesystem::path root = dir.path();
+    while (root.string().size() + 201 < 1012) root /= std::string(200, 'd');
+    root /= std::string(1012 - root.string().size() - 1, 'c');
+    ASSERT_EQ(root.string().size(), 1012u);
+    writeCastle(root);
+    expectPlaysLikeThePlainCastle(root);
+}
+
+}  // namespace
