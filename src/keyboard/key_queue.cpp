@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "keyboard.h"
+#include "key_post.h"
 
 namespace brask {
 namespace {

@@ -1,13 +1,12 @@
-// Keyboard and timing: key presses as key strings through a 16-slot key queue, and sleeps.
+// Keyboard and timing, the game's side: key presses as key strings from a 16-slot key queue, and
+// sleeps. The window side that fills the queue is key_post.h.
 //
-// pollKey, waitKey and sleepMs are called from the game's thread only; postKey from the
-// platform's window-event thread. The queue has its own lock (posts and takes are atomic with
-// respect to each other); it holds at most 15 codes and drops the oldest when full.
+// pollKey, waitKey and sleepMs are called from the game's thread only. The queue holds at most 15
+// codes and drops the oldest when full.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace brask {
 
@@ -16,12 +15,9 @@ namespace brask {
 using KeyString = std::string;
 
 // What the queue holds: 0 nothing; 1..255 a character byte; 256 window close (Linux); 257..276 an
-// extended key by its position in extendedKeyLetters; c * 256 + 255 an extended key with code
+// extended key by its position in extendedKeyLetters (key_post.h); c * 256 + 255 an extended key with code
 // byte c (Windows).
 using KeyCode = std::int32_t;
-
-inline constexpr std::string_view extendedKeyLetters = "kHPKMRSGOIQ;<=>?@ABCD";
-inline constexpr KeyCode windowCloseKeyCode = 256;
 
 // Takes one key from the queue; empty when none is waiting. Never blocks.
 KeyString pollKey();
@@ -32,20 +28,5 @@ KeyCode waitKey();
 // Sleeps `ms` milliseconds. -1: until a key arrives; >= 100: in 50 ms steps, returning early when
 // a key arrives; 0..99: plainly. Never takes a key from the queue.
 void sleepMs(std::int32_t ms);
-
-// Queues one code (the window-event thread's side).
-void postKey(KeyCode code);
-
-// Takes the oldest code, or 0 when the queue is empty; clears keyArrived either way.
-KeyCode takeKey();
-
-// The key string of a code: 0 -> empty; 1..255 -> that byte; low byte 255 -> 255, code / 256;
-// 256..276 -> 255, extendedKeyLetters[code - 256].
-KeyString toKeyString(KeyCode code);
-
-// Linux key translation, a pure function: `lookup` is what XLookupString gave (its byte count is
-// lookup.size()), `unshiftedKeysym` the key's keysym at index 0. Returns the code to post, 0 for
-// nothing. Defined with the X11 platform code.
-KeyCode translateX11Key(std::string_view lookup, unsigned long unshiftedKeysym);
 
 }  // namespace brask

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "keyboard.h"
+#include "key_post.h"
 
 namespace brask {
 namespace {

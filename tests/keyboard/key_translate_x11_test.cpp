@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "keyboard.h"
+#include "key_translate_x11.h"
 
 namespace brask {
 namespace {

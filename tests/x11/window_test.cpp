@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display.h"
-#include "keyboard.h"
+#include "key_post.h"
 #include "test_picture.h"
 #include "x11_pixels.h"
 #include "xvfb_fixture.h"

@@ -33,7 +33,8 @@
 #include <thread>
 #include <vector>
 
-#include "keyboard.h"
+#include "key_post.h"
+#include "key_translate_x11.h"
 #include "x11_modes.h"
 #include "x11_pixels.h"
 

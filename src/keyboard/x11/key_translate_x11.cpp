@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "keyboard.h"
+#include "key_translate_x11.h"
 
 namespace brask {
 namespace {
