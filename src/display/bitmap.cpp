@@ -5,17 +5,11 @@
 // a file that says it is 3,000,000 x 2,000,000 pixels costs no more than its real bytes.
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-
-#include <immintrin.h>
 
 #include "bitmap_format.h"
 #include "display.h"
-#include "files.h"
-#include "platform.h"
 
 namespace brask::bitmap {
 
@@ -413,15 +407,11 @@ private:
     std::int64_t row_ = 0;  // stored row: 0 is the picture's bottom row
 };
 
-PixelTarget targetOf(Image& image) {
-    return PixelTarget{image.pixels.data(), image.width, image.height, image.pitch / 4};
-}
+}  // namespace
 
 bool targetUsable(const PixelTarget& t) {
     return t.pixels != nullptr && t.width > 0 && t.height > 0 && t.pitch >= t.width;
 }
-
-}  // namespace
 
 ChannelMask makeChannelMask(std::uint32_t mask) {
     ChannelMask m;
@@ -456,54 +446,6 @@ void convert24DefaultRow(const std::uint8_t* src, Colour* dst, std::int64_t coun
     for (; x < count; ++x, src += 3) {
         dst[x] = opaqueAlpha | static_cast<std::uint32_t>(src[0]) |
                  static_cast<std::uint32_t>(src[1]) << 8 | static_cast<std::uint32_t>(src[2]) << 16;
-    }
-}
-
-bool vectorRowsAvailable() { return __builtin_cpu_supports("ssse3"); }
-
-// The same with one byte shuffle per four pixels: 16 bytes are loaded for the 12 used, so the
-// shuffle runs only while 6 or more pixels (18 bytes) remain and never reads past the row.
-__attribute__((target("ssse3"))) void convert24DefaultRowVector(const std::uint8_t* src, Colour* dst,
-                                                                std::int64_t count) {
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaqueAlpha));
-    std::int64_t x = 0;
-    for (; x + 6 <= count; x += 4, src += 12) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
-    }
-    convert24DefaultRow(src, dst + x, count - x);
-}
-
-bool wideRowsAvailable() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-}
-
-// Sixteen pixels per step: 48 bytes spread into 64 by one byte permute that leaves the alpha
-// bytes alone. Masked loads and stores keep the last step inside the row on both sides, so no
-// byte past either row is read or written.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convert24DefaultRowWide(
-    const std::uint8_t* src, Colour* dst, std::int64_t count) {
-    const __m512i spread = _mm512_set_epi8(
-        0, 47, 46, 45, 0, 44, 43, 42, 0, 41, 40, 39, 0, 38, 37, 36, 0, 35, 34, 33, 0, 32, 31, 30,
-        0, 29, 28, 27, 0, 26, 25, 24, 0, 23, 22, 21, 0, 20, 19, 18, 0, 17, 16, 15, 0, 14, 13, 12,
-        0, 11, 10, 9, 0, 8, 7, 6, 0, 5, 4, 3, 0, 2, 1, 0);
-    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(opaqueAlpha));
-    constexpr __mmask64 fortyEightBytes = 0xFFFFFFFFFFFFull;
-    constexpr __mmask64 colourBytes = 0x7777777777777777ull;  // the alpha bytes come from alpha
-    std::int64_t x = 0;
-    for (; x + 16 <= count; x += 16, src += 48) {
-        const __m512i bytes = _mm512_maskz_loadu_epi8(fortyEightBytes, src);
-        _mm512_storeu_si512(dst + x, _mm512_mask_permutexvar_epi8(alpha, colourBytes, spread, bytes));
-    }
-    const std::int64_t left = count - x;
-    if (left > 0) {
-        const __mmask64 loadMask = (__mmask64{1} << (left * 3)) - 1;
-        const __mmask16 storeMask = static_cast<__mmask16>((1u << left) - 1);
-        const __m512i bytes = _mm512_maskz_loadu_epi8(loadMask, src);
-        _mm512_mask_storeu_epi32(dst + x, storeMask,
-                                 _mm512_mask_permutexvar_epi8(alpha, colourBytes, spread, bytes));
     }
 }
 
@@ -598,101 +540,15 @@ std::string normaliseBitmapPath(std::string_view path) {
     return name;
 }
 
-namespace {
-
-// Reads an open file whole into the start of a reused buffer, which never shrinks: loading many
-// files of one size allocates and clears it once. A file that shrank meanwhile decodes as cut off.
-std::span<const std::uint8_t> readWhole(files::ReadOnlyFile& file, std::vector<std::uint8_t>& buffer) {
-    const auto size = static_cast<std::size_t>(file.size());
-    if (buffer.size() < size) buffer.resize(size);
-    return {buffer.data(), file.readAt(0, buffer.data(), size)};
-}
-
-}  // namespace
-
-int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer) {
-    files::ReadOnlyFile file;
-    if (!file.open(path)) return bitmapCannotOpen;
-    buffer.clear();
-    buffer.resize(readWhole(file, buffer).size());
-    return bitmapLoaded;
-}
-
 }  // namespace brask::bitmap
 
 namespace brask {
-
-namespace {
-
-// Holds the screen for the whole load so that no half-drawn picture is presented; unlocking
-// with -1, -1 marks every row changed.
-class ScreenLoadLock {
-public:
-    ScreenLoadLock() { lockScreen(); }
-    ~ScreenLoadLock() { unlockScreen(-1, -1); }
-    ScreenLoadLock(const ScreenLoadLock&) = delete;
-    ScreenLoadLock& operator=(const ScreenLoadLock&) = delete;
-};
-
-bool screenIsOpen() {
-    // The display lock guards the screen page pointer.
-    std::lock_guard<std::recursive_mutex> guard(detail::displayLock());
-    return detail::screenPage() != nullptr;
-}
-
-// The file buffer is kept between loads so that start-up, which loads up to 193 pictures of the
-// same size, allocates once; an unusually large file's buffer is given back afterwards. Used by
-// loadBitmap only, which runs on the game's thread alone.
-class FileBuffer {
-public:
-    std::vector<std::uint8_t>& bytes() { return bytes_; }
-    void trim() {
-        constexpr std::size_t keepAtMost = 16u << 20;
-        if (bytes_.capacity() > keepAtMost) std::vector<std::uint8_t>().swap(bytes_);
-    }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-// An Image whose rows do not fit its pixel store (never one from createImage) is not written to.
-bool imageUsable(Image& image) {
-    return bitmap::targetUsable(bitmap::targetOf(image)) &&
-           image.pixels.size() / static_cast<std::size_t>(image.pitch / 4) >= static_cast<std::size_t>(image.height);
-}
-
-// The headers are checked before the screen is locked, so a refused file neither waits for the
-// display nor marks rows. An Image belongs to the game's thread alone and needs no lock.
-int loadIntoTarget(std::span<const std::uint8_t> file, Image* target) {
-    bitmap::BitmapLayout layout;
-    if (bitmap::parseBitmapHeader(file, layout) != bitmapLoaded) return bitmapUnreadable;
-    if (target != nullptr) {
-        return bitmap::decodeBitmapPixels(file, layout, bitmap::targetOf(*target));
-    }
-    ScreenLoadLock lock;
-    Image* page = detail::screenPage();
-    return bitmap::decodeBitmapPixels(file, layout, bitmap::targetOf(*page));
-}
-
-}  // namespace
 
 int decodeBitmap(std::span<const std::uint8_t> file, const PixelTarget& target) {
     if (!bitmap::targetUsable(target)) return bitmapNoTarget;
     bitmap::BitmapLayout layout;
     if (bitmap::parseBitmapHeader(file, layout) != bitmapLoaded) return bitmapUnreadable;
     return bitmap::decodeBitmapPixels(file, layout, target);
-}
-
-int loadBitmap(std::string_view path, Image* target) {
-    if (!screenIsOpen()) return bitmapNoTarget;
-    if (target != nullptr && !imageUsable(*target)) return bitmapNoTarget;
-    static FileBuffer buffer;
-    files::ReadOnlyFile file;
-    if (!file.open(bitmap::normaliseBitmapPath(path))) return bitmapCannotOpen;
-    const std::span<const std::uint8_t> bytes = bitmap::readWhole(file, buffer.bytes());
-    const int result = bytes.empty() || bytes[0] != 'B' ? bitmapUnreadable : loadIntoTarget(bytes, target);
-    buffer.trim();
-    return result;
 }
 
 }  // namespace brask

@@ -1,7 +1,8 @@
 // The BMP reader's inner parts, open to its tests, the decode tool and the benchmark.
 //
-// Everything here is pure and works on bytes in memory, except readBitmapFile, which reads a file
-// into a buffer owned by the caller. Any thread may call these; nothing here touches the screen.
+// Everything here is pure and works on bytes in memory (bitmap.cpp, with the x86-64 row forms in
+// bitmap_rows_x86_64.cpp), except readBitmapFile, which reads a file into a buffer owned by the
+// caller (bitmap_load.cpp). Any thread may call these; nothing here touches the screen.
 // decodeBitmap (display.h) is parseBitmapHeader followed by decodeBitmapPixels.
 #pragma once
 
@@ -42,7 +43,8 @@ Colour convertPixelValue(std::uint32_t value, const PixelFormat& format);
 
 // 24-bit rows with the default masks: the plain form, the SSSE3 byte-shuffle form (call it only
 // when vectorRowsAvailable()) and the AVX-512 byte-permute form (only when wideRowsAvailable()).
-// All give exactly convertPixelValue's result and touch only count pixels on either side.
+// All give exactly convertPixelValue's result and touch only count pixels on either side. Away from
+// x86-64 both "available" tests say no and the two forms are the plain one.
 void convert24DefaultRow(const std::uint8_t* src, Colour* dst, std::int64_t count);
 bool vectorRowsAvailable();
 void convert24DefaultRowVector(const std::uint8_t* src, Colour* dst, std::int64_t count);
@@ -62,6 +64,9 @@ struct BitmapLayout {
     std::array<Colour, 256> palette{};  // 2^bitCount entries, for bit counts of 8 and less
     PixelFormat format;              // for bit counts above 8
 };
+
+// A target the decoder may write: pixels, a positive size, a pitch of at least the width.
+bool targetUsable(const PixelTarget& t);
 
 // Reads and checks the file and bitmap headers, the colour table and the masks. Returns
 // bitmapLoaded with `layout` filled, or bitmapUnreadable when anything is refused or missing.
