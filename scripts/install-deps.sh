@@ -7,12 +7,12 @@ packages=(
   # build
   g++ cmake pkg-config make
   # window, keys and pointer
-  libx11-dev libxext-dev libxrandr-dev libxtst-dev libxfixes-dev
+  libx11-dev libxext-dev libxrandr-dev libxrender-dev libxtst-dev libxfixes-dev
   # audio: output, tracker modules, Ogg Vorbis
   libsdl2-dev libopenmpt-dev libvorbis-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-  xvfb xdotool x11-utils xserver-xorg-core xserver-xorg-video-dummy
+  xvfb xdotool x11-utils xserver-xorg-core xserver-xorg-video-dummy openbox
   clang libclang-rt-14-dev
 )
 

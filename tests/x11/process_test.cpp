@@ -1,5 +1,6 @@
-// The screen in a process of its own (x11_screen_child): a real display-size switch on Xorg with the
-// dummy driver, given back however the program ends; and the start without a display.
+// The screen in a process of its own (x11_screen_child): full screen on Xorg with the dummy driver,
+// a server that could switch display sizes, leaves the size alone however the program ends; and
+// the start without a display.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -86,7 +87,7 @@ TEST(ScreenProcess, WithoutADisplayItExitsWithOneLineOnStandardError) {
     }
 }
 
-// ---- a real size switch --------------------------------------------------------------------------
+// ---- a server that can switch sizes: full screen never does ----------------------------------------
 
 class XorgFullScreen : public ::testing::Test {
 protected:
@@ -108,33 +109,37 @@ protected:
     void SetUp() override {
         if (!onPath("Xorg")) GTEST_SKIP() << "Xorg is not installed";
         ASSERT_NE(server, nullptr) << "Xorg with the dummy driver did not start: " << startError;
-        int width, height;
-        server->screenSize(width, height);
-        ASSERT_EQ(width, 1024);
-        ASSERT_EQ(height, 768);
+        expectSizeUnchanged();
     }
 
-    // Starts the child full-screen and checks that it switched the display to 640 x 480 or 600.
-    std::unique_ptr<ChildProcess> startFullScreen(::Window& window, int& top) {
+    // Starts the child full-screen: a borderless window over the whole 1024 x 768 screen, the
+    // picture fitted smoothly to its height (1.6 x), the display size untouched.
+    std::unique_ptr<ChildProcess> startFullScreen(::Window& window) {
         auto child = std::make_unique<ChildProcess>(childPath, std::vector<std::string>{"full"},
                                                     std::vector<std::string>{"DISPLAY=" + server->displayName()});
         std::string line;
         EXPECT_TRUE(child->readLine(line, 20s) && line == "ready") << child->errorOutput();
-        int width, height;
-        server->screenSize(width, height);
-        EXPECT_EQ(width, 640);
-        EXPECT_TRUE(height == 480 || height == 600) << "height " << height;
+        expectSizeUnchanged();
         window = server->findWindow(childTitle, 5s);
         EXPECT_NE(window, 0u);
         const XServer::WindowInfo info = server->windowInfo(window);
         EXPECT_TRUE(info.overrideRedirect);
-        EXPECT_EQ(info.width, width);
-        EXPECT_EQ(info.height, height);
-        top = (height - 480) / 2;
+        EXPECT_EQ(info.x, 0);
+        EXPECT_EQ(info.y, 0);
+        EXPECT_EQ(info.width, 1024);
+        EXPECT_EQ(info.height, 768);
+        expectFittedPicture(window);
         return child;
     }
 
-    void expectSizeRestored() const {
+    // Flat areas of the test picture keep their colours exactly under the smooth fit.
+    void expectFittedPicture(::Window window) const {
+        EXPECT_TRUE(server->waitForPixel(window, 1023, 767, 0x00FF00, 5s)) << "corner";
+        EXPECT_EQ(server->pixel(window, 100, 100), 0xFF0000u) << "red box";
+        EXPECT_EQ(server->pixel(window, 900, 100), 0x203040u) << "background";
+    }
+
+    void expectSizeUnchanged() const {
         int width, height;
         server->screenSize(width, height);
         EXPECT_EQ(width, 1024);
@@ -148,7 +153,7 @@ protected:
 test::TempDir* XorgFullScreen::workDir = nullptr;
 XServer* XorgFullScreen::server = nullptr;
 
-TEST_F(XorgFullScreen, SizeIsSwitchedAndGivenBackHoweverTheProgramEnds) {
+TEST_F(XorgFullScreen, DisplaySizeIsNeverChangedHoweverTheProgramEnds) {
     struct Case {
         const char* how;
         int signalNumber;  // 0: ends by returning from main
@@ -156,14 +161,12 @@ TEST_F(XorgFullScreen, SizeIsSwitchedAndGivenBackHoweverTheProgramEnds) {
     };
     const std::vector<Case> cases = {
         {"exit command", 0, false}, {"end of input", 0, true}, {"SIGTERM", SIGTERM, false},
-        {"SIGINT", SIGINT, false},  {"SIGHUP", SIGHUP, false},
+        {"SIGINT", SIGINT, false},  {"SIGHUP", SIGHUP, false}, {"SIGKILL", SIGKILL, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         ::Window window = 0;
-        int top = 0;
-        auto child = startFullScreen(window, top);
-        if (window != 0) expectPicture(*server, window, top);
+        auto child = startFullScreen(window);
         if (c.signalNumber != 0) {
             child->signal(c.signalNumber);
         } else if (c.closeInput) {
@@ -178,15 +181,18 @@ TEST_F(XorgFullScreen, SizeIsSwitchedAndGivenBackHoweverTheProgramEnds) {
         } else {
             EXPECT_EQ(describe(status), "exit status 0");
         }
-        expectSizeRestored();
+        expectSizeUnchanged();
+        const auto giveUp = Clock::now() + 5s;  // after a kill the server closes the window itself
+        while (!server->windowsNamed(childTitle).empty() && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(10ms);
+        }
         EXPECT_EQ(server->windowsNamed(childTitle).size(), 0u) << "window left behind";
     }
 }
 
-TEST_F(XorgFullScreen, AltEnterGivesTheSizeBackAndTakesItAgain) {
+TEST_F(XorgFullScreen, AltEnterGivesTheCentredWindowAndBackWithoutASizeChange) {
     ::Window window = 0;
-    int top = 0;
-    auto child = startFullScreen(window, top);
+    auto child = startFullScreen(window);
     ASSERT_NE(window, 0u);
 
     server->pressKey(XK_Return, {XK_Alt_L});  // the keyboard is grabbed: no focus needed
@@ -196,7 +202,7 @@ TEST_F(XorgFullScreen, AltEnterGivesTheSizeBackAndTakesItAgain) {
         windowed = server->findWindow(childTitle, 100ms);
     }
     ASSERT_NE(windowed, window);
-    expectSizeRestored();
+    expectSizeUnchanged();
     const XServer::WindowInfo info = server->windowInfo(windowed);
     EXPECT_FALSE(info.overrideRedirect);
     EXPECT_EQ(info.x, (1024 - 640) / 2);
@@ -210,18 +216,15 @@ TEST_F(XorgFullScreen, AltEnterGivesTheSizeBackAndTakesItAgain) {
     giveUp = Clock::now() + 10s;
     while ((full == 0 || full == windowed) && Clock::now() < giveUp) full = server->findWindow(childTitle, 100ms);
     ASSERT_NE(full, windowed);
-    int width, height;
-    server->screenSize(width, height);
-    EXPECT_EQ(width, 640);
+    expectSizeUnchanged();
     EXPECT_TRUE(server->windowInfo(full).overrideRedirect);
-    ASSERT_TRUE(server->waitForPixel(full, 639, top + 479, 0x00FF00, 5s));
-    expectPicture(*server, full, top);
+    expectFittedPicture(full);
 
     child->writeLine("exit");
     int status = 0;
     ASSERT_TRUE(child->wait(status, 20s));
     EXPECT_EQ(describe(status), "exit status 0");
-    expectSizeRestored();
+    expectSizeUnchanged();
 }
 
 }  // namespace

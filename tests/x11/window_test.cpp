@@ -67,8 +67,8 @@ std::string printable(const KeyString& key) {
 
 // Compares the window's picture area (640 x 480 from row `top`) with the test picture, pixel by
 // pixel; on a mismatch it names the first few and saves a screenshot.
-void expectPicture(const XServer& server, ::Window window, int top = 0, Colour shift = 0) {
-    const test::Capture shown = server.capture(window, 0, top, test::pictureWidth, test::pictureHeight);
+void expectPicture(const XServer& server, ::Window window, int left = 0, int top = 0, Colour shift = 0) {
+    const test::Capture shown = server.capture(window, left, top, test::pictureWidth, test::pictureHeight);
     ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(test::pictureWidth * test::pictureHeight))
         << "could not read the window";
     int mismatches = 0;
@@ -125,21 +125,32 @@ protected:
 };
 XServer* WindowOnXvfb::server = nullptr;
 
-TEST_F(WindowOnXvfb, FullScreenWithoutASizeGivesACentredBlackWindow) {
+TEST_F(WindowOnXvfb, FullScreenCoversTheScreenWithThePictureCentredInBlack) {
+    int widthBefore = 0, heightBefore = 0;
+    server->screenSize(widthBefore, heightBefore);
     OpenScreen screen(*server, fullScreen | alphaPrimitives);
     ASSERT_EQ(screen.result(), 0);
     ASSERT_NE(screen.window(), 0u) << "no window titled " << title;
     const XServer::WindowInfo info = server->windowInfo(screen.window());
-    EXPECT_EQ(info.x, 80);
-    EXPECT_EQ(info.y, 60);
-    EXPECT_EQ(info.width, 640);
-    EXPECT_EQ(info.height, 480);
-    EXPECT_FALSE(info.overrideRedirect);
+    EXPECT_EQ(info.x, 0);
+    EXPECT_EQ(info.y, 0);
+    EXPECT_EQ(info.width, 800);
+    EXPECT_EQ(info.height, 600);
+    EXPECT_TRUE(info.overrideRedirect) << "no window manager: the window places itself";
+    test::drawTestPicture();
+    expectPicture(*server, screen.window(), 80, 60);  // 1 x leaves a fifth of the height: crisp
     const test::Capture shown = server->captureAll(screen.window());
-    ASSERT_EQ(shown.pixels.size(), 640u * 480u);
-    for (std::size_t i = 0; i < shown.pixels.size(); ++i) {
-        ASSERT_EQ(shown.pixels[i], 0x000000u) << "pixel " << i % 640 << "," << i / 640 << " actual " << hex(shown.pixels[i]);
+    ASSERT_EQ(shown.pixels.size(), 800u * 600u);
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            if (x >= 80 && x < 720 && y >= 60 && y < 540) continue;
+            ASSERT_EQ(shown.at(x, y), 0x000000u) << "bar pixel " << x << "," << y;
+        }
     }
+    int width = 0, height = 0;
+    server->screenSize(width, height);
+    EXPECT_EQ(width, widthBefore);
+    EXPECT_EQ(height, heightBefore);
 }
 
 TEST_F(WindowOnXvfb, AFrameAppearsWholeAtTheLastUnlockOnly) {
@@ -160,7 +171,7 @@ TEST_F(WindowOnXvfb, AFrameAppearsWholeAtTheLastUnlockOnly) {
     test::drawTestPicture(shift);  // nested: still inside the outer lock
     EXPECT_EQ(server->pixel(screen.window(), 639, 479), 0x00FF00u) << "visible before the last unlock";
     unlockScreen(-1, -1);
-    expectPicture(*server, screen.window(), 0, shift);
+    expectPicture(*server, screen.window(), 0, 0, shift);
 }
 
 TEST_F(WindowOnXvfb, DrawingOutsideAFrameIsShownAtOnce) {
@@ -185,10 +196,20 @@ TEST_F(WindowOnXvfb, DrawingOutsideAFrameIsShownAtOnce) {
     }
 }
 
+void expectKeyStrings(const XServer& server);
+
+// The same key strings in the window and in full screen (where the window grabs the keyboard).
 TEST_F(WindowOnXvfb, KeysGiveTheirKeyStrings) {
-    OpenScreen screen(*server, alphaPrimitives);
-    ASSERT_NE(screen.window(), 0u);
-    server->focus(screen.window());
+    for (int flags : {alphaPrimitives, fullScreen | alphaPrimitives}) {
+        SCOPED_TRACE((flags & fullScreen) != 0 ? "full screen" : "window");
+        OpenScreen screen(*server, flags);
+        ASSERT_NE(screen.window(), 0u);
+        if ((flags & fullScreen) == 0) server->focus(screen.window());
+        expectKeyStrings(*server);
+    }
+}
+
+void expectKeyStrings(const XServer& server) {
     struct Case {
         const char* what;
         unsigned long keysym;
@@ -221,13 +242,13 @@ TEST_F(WindowOnXvfb, KeysGiveTheirKeyStrings) {
         {"Tab", XK_Tab, {}, "\t"},
     };
     for (const Case& c : cases) {
-        server->pressKey(c.keysym, c.modifiers);
+        server.pressKey(c.keysym, c.modifiers);
         const KeyString key = nextKey();
         EXPECT_EQ(printable(key), printable(c.expected)) << c.what;
     }
     // Modifiers, F11 and F12 alone post nothing: the next key after them is the marker.
-    for (unsigned long silent : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_F11, XK_F12}) server->pressKey(silent);
-    server->pressKey(XK_x);
+    for (unsigned long silent : {XK_Shift_L, XK_Control_L, XK_Alt_L, XK_F11, XK_F12}) server.pressKey(silent);
+    server.pressKey(XK_x);
     EXPECT_EQ(nextKey(), "x");
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(printable(pollKey()), "") << "a release posted a key";
@@ -376,6 +397,178 @@ TEST_F(FullScreenOnXvfb, AWindowManagerResizeSwitchesToFullScreen) {
     expectPicture(*server, screen.window());
 }
 
+// ---- full screen on today's monitors: the picture scaled, by the server or by us ---------------
+
+// How a 0xRRGGBB colour reads back from a window of `depth` bits: each channel cut to the visual's
+// bits (5, 6, 5 at 16 bits) and widened again by repeating its top bits, as the fixture reads.
+std::uint32_t shownAtDepth(std::uint32_t rgb, int depth) {
+    if (depth != 16) return rgb;
+    auto widen = [](std::uint32_t v, int bits) {
+        const std::uint32_t top = v >> (8 - bits);
+        return (top << (8 - bits)) | (top >> (2 * bits - 8));
+    };
+    return widen(rgb >> 16 & 255, 5) << 16 | widen(rgb >> 8 & 255, 6) << 8 | widen(rgb & 255, 5);
+}
+
+// Every pixel of the full-screen window: the test picture scaled `factor` times at (left, top),
+// black elsewhere.
+void expectScaledPicture(const XServer& server, ::Window window, int factor, int left, int top,
+                         int depth) {
+    const test::Capture shown = server.captureAll(window);
+    ASSERT_FALSE(shown.pixels.empty());
+    int mismatches = 0;
+    std::ostringstream report;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const int px = x - left, py = y - top;
+            const bool inside = px >= 0 && py >= 0 && px < 640 * factor && py < 480 * factor;
+            const std::uint32_t expected =
+                inside ? shownAtDepth(test::expectedPicturePixel(px / factor, py / factor), depth) : 0;
+            if (shown.at(x, y) != expected && ++mismatches <= 5) {
+                report << " (" << x << "," << y << ") expected " << hex(expected) << " actual "
+                       << hex(shown.at(x, y));
+            }
+        }
+    }
+    if (mismatches > 0) {
+        const std::string path = "/tmp/brask-x11-scaled-" + std::to_string(getpid()) + ".png";
+        XServer::saveScreenshot(shown, path);
+        ADD_FAILURE() << mismatches << " pixels differ:" << report.str() << "; screenshot " << path;
+    }
+}
+
+TEST(FullScreenScaling, WholeFactorsGiveSolidSquaresInsideBlackBars) {
+    struct Case {
+        const char* what;
+        int width, height, depth;
+        std::vector<std::string> extraArgs;
+        int factor, left, top;
+    };
+    const std::vector<Case> cases = {
+        {"1920 x 1080, scaled by the server", 1920, 1080, 24, {}, 2, 320, 60},
+        {"1920 x 1080 without Render, scaled here", 1920, 1080, 24, {"-extension", "RENDER"}, 2, 320, 60},
+        {"1920 x 1080 without shared memory", 1920, 1080, 24, {"-extension", "MIT-SHM"}, 2, 320, 60},
+        {"2560 x 1440", 2560, 1440, 24, {}, 3, 320, 0},
+        {"3840 x 2160", 3840, 2160, 24, {}, 4, 640, 120},
+        {"1280 x 960 at 16 bits without Render", 1280, 960, 16, {"-extension", "RENDER"}, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = XServer::startXvfb(serverOptions(c.width, c.height, c.depth, c.extraArgs));
+        OpenScreen screen(*server, fullScreen | alphaPrimitives);
+        ASSERT_NE(screen.window(), 0u);
+        const XServer::WindowInfo info = server->windowInfo(screen.window());
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        test::drawTestPicture();
+        expectScaledPicture(*server, screen.window(), c.factor, c.left, c.top, c.depth);
+        // One changed pixel reaches the window as one square, its neighbours untouched.
+        fillBox(7, 3, 7, 3, 0xFF00FFFF);
+        const int f = c.factor;
+        const test::Capture block = server->capture(screen.window(), c.left + 6 * f, c.top + 2 * f, 3 * f, 3 * f);
+        for (int y = 0; y < 3 * f; ++y) {
+            for (int x = 0; x < 3 * f; ++x) {
+                const bool centre = x / f == 1 && y / f == 1;
+                const std::uint32_t expected = shownAtDepth(
+                    centre ? 0x00FFFFu : test::expectedPicturePixel(6 + x / f, 2 + y / f), c.depth);
+                ASSERT_EQ(block.at(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A picture of four flat-coloured quarters, fitted smoothly to the height of a 1366 x 768 screen:
+// inside each quarter the colour is exact, across the borders between them it is blended, the bars
+// stay black; a change to one quarter reaches the screen without touching the others.
+TEST(FullScreenScaling, SmoothFitKeepsFlatColoursExactAndBlendsTheirBorders) {
+    constexpr Colour quarters[4] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF};
+    constexpr int left = 171, width = 1024, height = 768, midX = left + 512, midY = 384;
+    for (const std::vector<std::string>& extraArgs : {std::vector<std::string>{}, {"-extension", "RENDER"}}) {
+        SCOPED_TRACE(extraArgs.empty() ? "scaled by the server" : "scaled here");
+        auto server = XServer::startXvfb(serverOptions(1366, 768, 24, extraArgs));
+        OpenScreen screen(*server, fullScreen | alphaPrimitives);
+        ASSERT_NE(screen.window(), 0u);
+        Colour topLeft = quarters[0];
+        for (Colour change : {Colour{0}, Colour{0xFFFFFF00}}) {
+            lockScreen();
+            if (change == 0) {
+                fillBox(0, 0, 319, 239, quarters[0]);
+                fillBox(320, 0, 639, 239, quarters[1]);
+                fillBox(0, 240, 319, 479, quarters[2]);
+                fillBox(320, 240, 639, 479, quarters[3]);
+            } else {
+                fillBox(0, 0, 319, 239, topLeft = change);
+            }
+            unlockScreen(-1, -1);
+            const test::Capture shown = server->captureAll(screen.window());
+            ASSERT_EQ(shown.width, 1366);
+            int blended = 0;
+            for (int y = 0; y < shown.height; ++y) {
+                for (int x = 0; x < shown.width; ++x) {
+                    const std::uint32_t pixel = shown.at(x, y);
+                    if (x < left || x >= left + width) {
+                        ASSERT_EQ(pixel, 0u) << "bar " << x << "," << y;
+                        continue;
+                    }
+                    const int quarter = (y >= midY) * 2 + (x >= midX);
+                    const Colour expected = (quarter == 0 ? topLeft : quarters[quarter]) & 0xFFFFFF;
+                    if (std::abs(x - midX) > 2 && std::abs(y - midY) > 2) {
+                        ASSERT_EQ(pixel, expected) << x << "," << y;
+                    } else if (pixel != (topLeft & 0xFFFFFF) && pixel != (quarters[1] & 0xFFFFFF) &&
+                               pixel != (quarters[2] & 0xFFFFFF) && pixel != (quarters[3] & 0xFFFFFF)) {
+                        ++blended;
+                    }
+                }
+            }
+            // Each of the 768 rows crosses the middle column, each of the 1024 columns the middle row.
+            EXPECT_GE(blended, width + height - 10);
+            if (change == 0 && extraArgs.empty()) {
+                XServer::saveScreenshot(shown, "/tmp/brask-x11-smooth-1366x768.png");
+            }
+        }
+    }
+}
+
+// Two monitors side by side: full screen covers the one the window is on, never both, and the
+// window comes back centred on it.
+TEST(FullScreenMonitors, FullScreenCoversTheMonitorOfTheWindow) {
+    auto server = XServer::startXvfb(serverOptions(2048, 768));
+    server->setMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+    {
+        OpenScreen screen(*server, fullScreen | alphaPrimitives);  // not shown yet: the first one
+        ASSERT_NE(screen.window(), 0u);
+        const XServer::WindowInfo info = server->windowInfo(screen.window());
+        EXPECT_EQ(info.x, 0);
+        EXPECT_EQ(info.width, 1024);
+        EXPECT_EQ(info.height, 768);
+    }
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    XMoveWindow(server->client(), screen.window(), 1300, 100);  // mostly on the right-hand monitor
+    XSync(server->client(), False);
+    server->focus(screen.window());
+    const struct {
+        int x, y, width, height;
+    } expected[] = {{1024, 0, 1024, 768}, {1024 + 192, 144, 640, 480}};
+    for (const auto& where : expected) {
+        const ::Window before = screen.window();
+        server->pressKey(XK_Return, {XK_Alt_L});
+        const auto giveUp = Clock::now() + 5s;
+        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_NE(screen.window(), before);
+        const XServer::WindowInfo info = server->windowInfo(screen.window());
+        EXPECT_EQ(info.x, where.x);
+        EXPECT_EQ(info.y, where.y);
+        EXPECT_EQ(info.width, where.width);
+        EXPECT_EQ(info.height, where.height);
+        // The corner's green reaches the window's bottom-right pixel at either scale.
+        EXPECT_TRUE(server->waitForPixel(screen.window(), where.width - 1, where.height - 1, 0x00FF00, 2s));
+    }
+}
+
 // ---- fallbacks ---------------------------------------------------------------------------------
 
 class WithoutSharedMemory : public WindowOnXvfb {
@@ -385,15 +578,17 @@ protected:
     }
 };
 
-TEST_F(WithoutSharedMemory, FramesStillShowAndFullScreenFallsBackToAWindow) {
-    OpenScreen screen(*server, fullScreen | alphaPrimitives);
-    ASSERT_EQ(screen.result(), 0);
-    ASSERT_NE(screen.window(), 0u);
-    EXPECT_FALSE(server->windowInfo(screen.window()).overrideRedirect);
-    test::drawTestPicture();
-    expectPicture(*server, screen.window());
-    fillBox(0, 0, 9, 9, 0xFF0000FF);
-    EXPECT_EQ(server->pixel(screen.window(), 5, 5), 0x0000FFu);
+TEST_F(WithoutSharedMemory, FramesStillShowInAWindowAndFullScreen) {
+    for (int flags : {alphaPrimitives, fullScreen | alphaPrimitives}) {
+        OpenScreen screen(*server, flags);
+        ASSERT_EQ(screen.result(), 0);
+        ASSERT_NE(screen.window(), 0u);
+        EXPECT_EQ(server->windowInfo(screen.window()).overrideRedirect, (flags & fullScreen) != 0);
+        test::drawTestPicture();
+        expectPicture(*server, screen.window());
+        fillBox(0, 0, 9, 9, 0xFF0000FF);
+        EXPECT_EQ(server->pixel(screen.window(), 5, 5), 0x0000FFu);
+    }
 }
 
 class SixteenBitDisplay : public WindowOnXvfb {

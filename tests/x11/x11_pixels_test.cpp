@@ -1,12 +1,11 @@
 // The pure rules of the X11 layer: pixel layouts and their conversion, checked against the written
-// rule over every colour; the choice of a full-screen size; which display names are local.
+// rule over every colour.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "x11_modes.h"
 #include "x11_pixels.h"
 
 namespace brask::x11 {
@@ -109,44 +108,6 @@ TEST(PixelConverter, RowsPackPixelsInHostOrder) {
         }
         EXPECT_EQ(converted.back(), 0xEE) << c.name << ": wrote past the row";
     }
-}
-
-TEST(FullScreenSize, ChoosesTheFirstSizeThatHoldsThePicture) {
-    struct Case {
-        const char* name;
-        std::vector<DisplaySize> sizes;
-        int width, height;
-        int expected;
-    };
-    const std::vector<Case> cases = {
-        {"exact size", {{1024, 768}, {800, 600}, {640, 480}}, 640, 480, 2},
-        {"600 high with bands", {{1024, 768}, {640, 600}, {320, 240}}, 640, 480, 1},
-        {"first of the two wins", {{640, 600}, {640, 480}}, 640, 480, 0},
-        {"first of the two wins, other order", {{640, 480}, {640, 600}}, 640, 480, 0},
-        {"no 640-wide size", {{1024, 768}, {800, 600}}, 640, 480, -1},
-        {"640 wide but 768 high", {{640, 768}, {640, 400}}, 640, 480, -1},
-        {"600 counts only for a height of 480", {{800, 600}}, 800, 500, -1},
-        {"other picture sizes", {{1024, 768}, {800, 600}}, 800, 600, 1},
-        {"empty list", {}, 640, 480, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(chooseFullScreenSize(c.sizes, c.width, c.height), c.expected) << c.name;
-    }
-    EXPECT_EQ(pictureTopInside(600, 480), 60);
-    EXPECT_EQ(pictureTopInside(480, 480), 0);
-}
-
-TEST(FullScreenSize, OnlyLocalDisplayNames) {
-    struct Case {
-        const char* name;
-        bool local;
-    };
-    const std::vector<Case> cases = {
-        {":0", true},          {":12.0", true},        {"unix:0", true},    {"unix:3.1", true},
-        {"localhost:0", false}, {"host:10.0", false}, {"[::1]:0", false}, {"", false},
-        {"/tmp/launch-x/org.xquartz:0", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(isLocalDisplayName(c.name), c.local) << '"' << c.name << '"';
 }
 
 }  // namespace

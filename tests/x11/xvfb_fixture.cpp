@@ -1,6 +1,7 @@
 #include "xvfb_fixture.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -252,17 +253,120 @@ XServer::~XServer() {
     if (logPath_.starts_with("/tmp/brask-xvfb-log-")) std::remove(logPath_.c_str());
 }
 
-std::vector<::Window> XServer::windowsNamed(std::string_view title) const {
-    std::vector<::Window> found;
+namespace {
+
+void findNamed(Display* display, ::Window under, std::string_view title, int depth,
+               std::vector<::Window>& found) {
     ::Window rootReturn, parent;
     ::Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(client_, DefaultRootWindow(client_), &rootReturn, &parent, &children, &count)) return found;
+    if (!XQueryTree(display, under, &rootReturn, &parent, &children, &count)) return;
     for (unsigned i = 0; i < count; ++i) {
-        if (windowName(client_, children[i]) == title) found.push_back(children[i]);
+        if (windowName(display, children[i]) == title) {
+            found.push_back(children[i]);
+        } else if (depth < 3) {
+            findNamed(display, children[i], title, depth + 1, found);
+        }
     }
     if (children != nullptr) XFree(children);
+}
+
+::Window windowProperty(Display* display, ::Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window value = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+        value = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return value;
+}
+
+}  // namespace
+
+std::vector<::Window> XServer::windowsNamed(std::string_view title) const {
+    std::vector<::Window> found;
+    findNamed(client_, DefaultRootWindow(client_), title, 0, found);
     return found;
+}
+
+Capture XServer::captureScreen() const {
+    int width = 0, height = 0;
+    screenSize(width, height);
+    return capture(DefaultRootWindow(client_), 0, 0, width, height);
+}
+
+void XServer::setMonitors(const std::vector<Monitor>& monitors) const {
+    const ::Window root = DefaultRootWindow(client_);
+    int count = 0;
+    XRRMonitorInfo* existing = XRRGetMonitors(client_, root, False, &count);
+    const RROutput output = count > 0 && existing[0].noutput > 0 ? existing[0].outputs[0] : None;
+    if (existing != nullptr) XRRFreeMonitors(existing);
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const bool first = i == 0 && output != None;
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(client_, first ? 1 : 0);
+        const std::string name = "TEST" + std::to_string(i);
+        monitor->name = XInternAtom(client_, name.c_str(), False);
+        monitor->primary = i == 0;
+        monitor->x = monitors[i].x;
+        monitor->y = monitors[i].y;
+        monitor->width = monitors[i].width;
+        monitor->height = monitors[i].height;
+        monitor->mwidth = monitors[i].width / 4;  // about 100 pixels per inch
+        monitor->mheight = monitors[i].height / 4;
+        if (first) monitor->outputs[0] = output;
+        XRRSetMonitor(client_, root, monitor);
+        XFree(monitor);
+    }
+    XSync(client_, False);
+}
+
+bool XServer::windowManagerRunning() const {
+    const Atom check = XInternAtom(client_, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window named = windowProperty(client_, DefaultRootWindow(client_), check);
+    return named != 0 && windowProperty(client_, named, check) == named;
+}
+
+bool XServer::hasFullScreenState(::Window window) const {
+    const Atom state = XInternAtom(client_, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(client_, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(client_, window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == fullScreen;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+WindowManager::WindowManager(const XServer& server) {
+    const char* const path = "/usr/bin/openbox";
+    if (access(path, X_OK) != 0) throw std::runtime_error("openbox is not installed");
+    process_ = std::make_unique<ChildProcess>(path, std::vector<std::string>{"--sm-disable"},
+                                              std::vector<std::string>{"DISPLAY=" + server.displayName()});
+    const auto giveUp = Clock::now() + 10s;
+    while (!server.windowManagerRunning()) {
+        if (Clock::now() > giveUp) {
+            throw std::runtime_error("openbox did not start: " + process_->errorOutput());
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+WindowManager::~WindowManager() {
+    process_->signal(SIGTERM);
+    int status = 0;
+    if (!process_->wait(status, 5s)) process_->signal(SIGKILL);
 }
 
 ::Window XServer::findWindow(std::string_view title, std::chrono::milliseconds timeout) const {

@@ -64,7 +64,8 @@ public:
 
     // The first top-level window whose WM_NAME is `title`, polled until `timeout`; 0 if none.
     ::Window findWindow(std::string_view title, std::chrono::milliseconds timeout) const;
-    // Top-level windows named `title` right now (a mode switch replaces the window).
+    // Windows named `title` right now, at any depth (a window manager puts its frames between the
+    // root and the program's window; a mode switch replaces the window).
     std::vector<::Window> windowsNamed(std::string_view title) const;
 
     // Gives `window` the keyboard focus (there is no window manager to do it).
@@ -105,6 +106,20 @@ public:
 
     // The screen's current size as RandR reports it.
     void screenSize(int& width, int& height) const;
+    // The whole screen's pixels, from the root window.
+    Capture captureScreen() const;
+
+    // Replaces the server's RandR monitors with these rectangles (root coordinates), in this order:
+    // the first takes over the server's own output, the others are monitors without one.
+    struct Monitor {
+        int x, y, width, height;
+    };
+    void setMonitors(const std::vector<Monitor>& monitors) const;
+
+    // Whether an EWMH window manager runs (its check window names itself).
+    bool windowManagerRunning() const;
+    // Whether `window` has the EWMH full-screen state set (by the program or its window manager).
+    bool hasFullScreenState(::Window window) const;
 
     // Moves the pointer to (x, y) on the root window, as a real mouse would.
     void movePointer(int x, int y) const;
@@ -121,6 +136,22 @@ private:
     std::string displayName_;
     std::string logPath_;
     Display* client_ = nullptr;
+};
+
+class ChildProcess;
+
+// openbox, a small window manager that honours the EWMH full-screen state, on `server` for the
+// object's life. The constructor returns once the manager is running; it throws when openbox is
+// missing or does not come up.
+class WindowManager {
+public:
+    explicit WindowManager(const XServer& server);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    std::unique_ptr<ChildProcess> process_;
 };
 
 // A program run for a test, with pipes on its standard input, output and error. Killed (SIGKILL)

@@ -1,0 +1,183 @@
+// The event thread: it sleeps in poll() on the connection and a wake pipe, and with the display
+// lock held handles every pending event: keys into the key queue, the close request, exposure,
+// Alt+Enter and the window manager's resizes.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "key_post.h"
+#include "key_translate_x11.h"
+#include "platform.h"
+#include "x11_state.h"
+
+namespace brask::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::thread eventThread;
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> eventThreadDone{false};
+bool eventThreadAbandoned = false;  // it could not finish: the connection is left to it
+
+// The event thread polls the read end beside the connection; any byte means "look again".
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void postTranslated(XKeyEvent& event) {
+    char bytes[8];
+    KeySym keysym;
+    const int count = XLookupString(&event, bytes, sizeof bytes, &keysym, nullptr);
+    const brask::KeyCode code =
+        translateX11Key(std::string_view(bytes, static_cast<std::size_t>(std::max(count, 0))),
+                        XLookupKeysym(&event, 0));
+    if (code != 0) postKey(code);
+}
+
+void onKeyPress(XKeyEvent& event) {
+    const KeySym unshifted = XLookupKeysym(&event, 0);
+    if ((unshifted == XK_Return || unshifted == XK_KP_Enter) && (event.state & Mod1Mask) != 0) {
+        switchMode();
+        return;
+    }
+    postTranslated(event);
+}
+
+// A held key repeats as a release and a press with the same time stamp (or one millisecond
+// later); such a pair is one more key press. A real release posts nothing.
+void onKeyRelease(const XKeyEvent& release) {
+    if (XEventsQueued(x.display, QueuedAfterReading) == 0) return;
+    XEvent next;
+    XPeekEvent(x.display, &next);
+    if (next.type != KeyPress || next.xkey.keycode != release.keycode) return;
+    if (next.xkey.time != release.time && next.xkey.time != release.time + 1) return;
+    XNextEvent(x.display, &next);
+    postTranslated(next.xkey);
+}
+
+// A window manager that gives the centred window another size asks for full screen; one that
+// resizes the full-screen window gets the picture fitted to the new size.
+void onConfigure(const XConfigureEvent& event) {
+    if (event.window != x.window) return;
+    if (x.fullScreen) {
+        adoptFullScreenSize(event.width, event.height);
+    } else if (event.width != x.width || event.height != x.height) {
+        switchMode();
+    }
+}
+
+void handleEvent(XEvent& event) {
+    switch (event.type) {
+        case KeyPress:
+            onKeyPress(event.xkey);
+            break;
+        case KeyRelease:
+            onKeyRelease(event.xkey);
+            break;
+        case ClientMessage:
+            if (event.xclient.format == 32 &&
+                static_cast<Atom>(event.xclient.data.l[0]) == x.wmDeleteWindow) {
+                postKey(windowCloseKeyCode);
+            }
+            break;
+        case Expose:
+            if (event.xexpose.window == x.window && event.xexpose.count == 0) detail::redrawAllRows();
+            break;
+        case MapNotify:
+            if (event.xmap.window == x.window) detail::redrawAllRows();
+            break;
+        case FocusIn:
+            if (event.xfocus.window == x.window) detail::redrawAllRows();
+            break;
+        case ConfigureNotify:
+            onConfigure(event.xconfigure);
+            break;
+        default:
+            break;
+    }
+}
+
+void drainWakePipe() {
+    unsigned char bytes[64];
+    while (::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void runEventThread(int connection) {
+    std::array<pollfd, 2> watched{{{connection, POLLIN, 0}, {wakeRead, POLLIN, 0}}};
+    while (true) {
+        {
+            std::scoped_lock hold(detail::displayLock());
+            if (stopRequested) break;
+            while (XPending(x.display) > 0) {
+                XEvent event;
+                XNextEvent(x.display, &event);
+                handleEvent(event);
+            }
+        }
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+            std::this_thread::sleep_for(10ms);
+        }
+        if ((watched[1].revents & POLLIN) != 0) drainWakePipe();
+    }
+    eventThreadDone = true;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+void wakeEventThread() {
+    if (wakeWrite < 0) return;
+    const unsigned char byte = 0;
+    ssize_t ignored = ::write(wakeWrite, &byte, 1);  // a full pipe already wakes the thread
+    (void)ignored;
+}
+
+bool startEventThread(std::string& whyNot) {
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+        whyNot = "no pipe for the event thread";
+        return false;
+    }
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+    stopRequested = false;
+    eventThreadDone = false;
+    eventThread = std::thread(runEventThread, ConnectionNumber(x.display));
+    return true;
+}
+
+// Waits a while for the event thread to finish. One that cannot (blocked on the display lock that
+// a thread ending the program still holds) is left behind rather than hanging the exit.
+bool stopEventThread() {
+    if (eventThreadAbandoned) return false;
+    if (!eventThread.joinable()) return true;
+    stopRequested = true;
+    wakeEventThread();
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    while (!eventThreadDone && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(1ms);
+    }
+    if (!eventThreadDone) {
+        eventThread.detach();
+        eventThreadAbandoned = true;
+        return false;
+    }
+    eventThread.join();
+    closeFd(wakeRead);
+    closeFd(wakeWrite);
+    return true;
+}
+
+}  // namespace brask::x11

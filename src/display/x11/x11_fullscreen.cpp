@@ -1,0 +1,261 @@
+// Full screen without touching the display mode: a borderless window covering the monitor the
+// game's window is on, the picture scaled into it between black bars (picture_fit.h). The server
+// scales where it has the Render extension; otherwise the client does. Display lock held
+// throughout.
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <new>
+
+#include "platform.h"
+#include "x11_state.h"
+
+namespace brask::x11 {
+namespace {
+
+bool hasMonitorList() {
+    int eventBase, errorBase, major = 0, minor = 0;
+    return XRRQueryExtension(x.display, &eventBase, &errorBase) != 0 &&
+           XRRQueryVersion(x.display, &major, &minor) != 0 && (major > 1 || (major == 1 && minor >= 5));
+}
+
+// The server's monitors in its own order; the whole root window where it lists none.
+std::vector<PixelRect> listMonitors() {
+    std::vector<PixelRect> monitors;
+    if (hasMonitorList()) {
+        int count = 0;
+        XRRMonitorInfo* info = XRRGetMonitors(x.display, x.root, True, &count);
+        for (int i = 0; i < count; ++i) {
+            if (info[i].width > 0 && info[i].height > 0)
+                monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
+        }
+        if (info != nullptr) XRRFreeMonitors(info);
+    }
+    if (monitors.empty()) monitors.push_back(rootRect());
+    return monitors;
+}
+
+// The game's window on the root, or an empty rectangle while it is not shown.
+PixelRect windowOnRoot() {
+    if (x.window == 0) return {};
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x.display, x.window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return {};
+    int left = 0, top = 0;
+    ::Window child;
+    XTranslateCoordinates(x.display, x.window, x.root, 0, 0, &left, &top, &child);
+    return {left, top, attributes.width, attributes.height};
+}
+
+::Window windowProperty(::Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window value = 0;
+    if (XGetWindowProperty(x.display, window, property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+        value = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return value;
+}
+
+// An EWMH window manager names a window of its own on the root, and that window names itself; a
+// stale name left by a manager that has gone names a window that no longer exists.
+bool windowManagerRunning() {
+    const Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    const ::Window named = windowProperty(x.root, check);
+    if (named == 0) return false;
+    ErrorTrap trap(x.display);
+    const ::Window itself = windowProperty(named, check);
+    return !trap.failed() && itself == named;
+}
+
+// Under a window manager: a window over the monitor that asks to be full screen from the start.
+void openManagedFullScreen(const PixelRect& monitor) {
+    createWindow(monitor.x, monitor.y, monitor.width, monitor.height, WindowKind::managed);
+    Atom fullScreenState = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_STATE", False), XA_ATOM,
+                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreenState), 1);
+    XSizeHints sizeHints{};
+    sizeHints.flags = USPosition | USSize;
+    sizeHints.x = monitor.x;
+    sizeHints.y = monitor.y;
+    sizeHints.width = monitor.width;
+    sizeHints.height = monitor.height;
+    XSetWMNormalHints(x.display, x.window, &sizeHints);
+    XMapRaised(x.display, x.window);
+    XSync(x.display, False);
+}
+
+// On a bare server nobody places windows or gives the focus: cover the monitor ourselves and take
+// the keyboard. One try only; a grab refused now means another client holds one, and waiting for
+// it would only delay the title. The focus then serves, as far as that client allows.
+void openUnmanagedFullScreen(const PixelRect& monitor) {
+    createWindow(monitor.x, monitor.y, monitor.width, monitor.height, WindowKind::overrideRedirect);
+    XMapRaised(x.display, x.window);
+    XSync(x.display, False);
+    x.keyboardGrabbed = XGrabKeyboard(x.display, x.window, False, GrabModeAsync, GrabModeAsync,
+                                      CurrentTime) == GrabSuccess;
+    if (!x.keyboardGrabbed) XSetInputFocus(x.display, x.window, RevertToParent, CurrentTime);
+}
+
+XFixed toFixed(double value) { return XDoubleToFixed(value); }
+
+// The server scales: the picture lives in a pixmap whose picture carries the scale as its
+// transform, nearest-pixel for whole factors, bilinear with the edge repeated for a smooth fit.
+bool setUpServerScaling() {
+    int eventBase, errorBase;
+    if (!XRenderQueryExtension(x.display, &eventBase, &errorBase)) return false;
+    XRenderPictFormat* format = XRenderFindVisualFormat(x.display, x.visual);
+    if (format == nullptr) return false;
+    ErrorTrap trap(x.display);
+    x.sourcePixmap = XCreatePixmap(x.display, x.window, static_cast<unsigned>(x.width),
+                                   static_cast<unsigned>(x.height), static_cast<unsigned>(x.depth));
+    XRenderPictureAttributes attributes{};
+    attributes.repeat = x.fit.smooth ? RepeatPad : RepeatNone;
+    x.sourcePicture = XRenderCreatePicture(x.display, x.sourcePixmap, format, CPRepeat, &attributes);
+    x.windowPicture = XRenderCreatePicture(x.display, x.window, format, 0, nullptr);
+    XTransform transform{{{toFixed(double(x.width) / x.fit.picture.width), 0, 0},
+                          {0, toFixed(double(x.height) / x.fit.picture.height), 0},
+                          {0, 0, toFixed(1.0)}}};
+    XRenderSetPictureTransform(x.display, x.sourcePicture, &transform);
+    XRenderSetPictureFilter(x.display, x.sourcePicture, x.fit.smooth ? FilterBilinear : FilterNearest,
+                            nullptr, 0);
+    return !trap.failed();
+}
+
+bool setUpClientScaling() {
+    if (!createStagingImage(x.scaled, x.fit.picture.width, x.fit.picture.height)) return false;
+    if (x.converter->copies()) return true;
+    try {
+        x.scaledPixels.assign(std::size_t(x.fit.picture.width) * x.fit.picture.height, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void tearDownScaling() {
+    if (x.windowPicture != 0) XRenderFreePicture(x.display, x.windowPicture);
+    if (x.sourcePicture != 0) XRenderFreePicture(x.display, x.sourcePicture);
+    if (x.sourcePixmap != 0) XFreePixmap(x.display, x.sourcePixmap);
+    x.windowPicture = x.sourcePicture = 0;
+    x.sourcePixmap = 0;
+    destroyStagingImage(x.scaled);
+    x.scaledPixels = {};
+}
+
+// Server-side scaling where the server can; when it has no Render (or none for our visual), the
+// client scales instead.
+bool setUpScaling() {
+    x.fit = fitPicture(x.width, x.height, x.windowWidth, x.windowHeight);
+    if (x.fit.picture.width <= 0 || x.fit.picture.height <= 0) return false;
+    if (setUpServerScaling()) return true;
+    tearDownScaling();
+    return setUpClientScaling();
+}
+
+void presentScaledByServer(int firstRow, int lastRow) {
+    stageRows(firstRow, lastRow);
+    putStagingRows(x.staging, x.sourcePixmap, firstRow, lastRow, 0, 0, x.width);
+    const RowSpan rows = scaledRows(x.fit, x.height, firstRow, lastRow);
+    if (rows.first > rows.last) return;
+    XRenderComposite(x.display, PictOpSrc, x.sourcePicture, None, x.windowPicture, 0, rows.first, 0,
+                     0, x.fit.picture.x, x.fit.picture.y + rows.first,
+                     static_cast<unsigned>(x.fit.picture.width),
+                     static_cast<unsigned>(rows.last - rows.first + 1));
+}
+
+void presentScaledByClient(int firstRow, int lastRow) {
+    const Image* page = detail::screenPage();
+    XImage* image = x.scaled.image;
+    if (page == nullptr || image == nullptr) return;
+    const RowSpan rows = scaledRows(x.fit, x.height, firstRow, lastRow);
+    if (rows.first > rows.last) return;
+    if (x.converter->copies()) {
+        scalePictureRows(page->pixels.data(), page->pitch, x.width, x.height, x.fit,
+                         reinterpret_cast<std::uint32_t*>(image->data), image->bytes_per_line,
+                         firstRow, lastRow);
+    } else {
+        const int width = x.fit.picture.width;
+        scalePictureRows(page->pixels.data(), page->pitch, x.width, x.height, x.fit,
+                         x.scaledPixels.data(), width * 4, firstRow, lastRow);
+        for (int row = rows.first; row <= rows.last; ++row) {
+            x.converter->convertRow(&x.scaledPixels[std::size_t(row) * width],
+                                    reinterpret_cast<std::uint8_t*>(image->data) +
+                                        std::size_t(row) * image->bytes_per_line,
+                                    width);
+        }
+    }
+    putStagingRows(x.scaled, x.window, rows.first, rows.last, x.fit.picture.x, x.fit.picture.y,
+                   x.fit.picture.width);
+}
+
+}  // namespace
+
+bool enterFullScreen(const PixelRect& windowOnRoot) {
+    const std::vector<PixelRect> monitors = listMonitors();
+    x.monitor = monitors[chooseMonitor(monitors, windowOnRoot)];
+    x.windowWidth = x.monitor.width;
+    x.windowHeight = x.monitor.height;
+    if (windowManagerRunning()) {
+        openManagedFullScreen(x.monitor);
+    } else {
+        openUnmanagedFullScreen(x.monitor);
+    }
+    x.fullScreen = true;
+    if (setUpScaling()) return true;
+    leaveFullScreen();
+    destroyWindow();
+    return false;
+}
+
+void leaveFullScreen() {
+    if (!x.fullScreen) return;
+    if (x.keyboardGrabbed) XUngrabKeyboard(x.display, CurrentTime);
+    x.keyboardGrabbed = false;
+    tearDownScaling();
+    XSync(x.display, False);
+    x.fullScreen = false;
+}
+
+void switchMode() {
+    const bool wasFullScreen = x.fullScreen;
+    const PixelRect where = wasFullScreen ? x.monitor : windowOnRoot();
+    leaveFullScreen();
+    destroyWindow();
+    if (wasFullScreen) {
+        openWindowed(where);  // centred on the monitor it covered
+    } else if (!enterFullScreen(where)) {
+        openWindowed(rootRect());
+    }
+    detail::redrawAllRows();
+}
+
+void adoptFullScreenSize(int width, int height) {
+    if (!x.fullScreen || (width == x.windowWidth && height == x.windowHeight)) return;
+    tearDownScaling();
+    x.windowWidth = width;
+    x.windowHeight = height;
+    if (!setUpScaling()) {
+        switchMode();
+        return;
+    }
+    XClearWindow(x.display, x.window);  // the bars move
+    detail::redrawAllRows();
+}
+
+void presentFullScreen(int firstRow, int lastRow) {
+    if (x.sourcePicture != 0) {
+        presentScaledByServer(firstRow, lastRow);
+    } else {
+        presentScaledByClient(firstRow, lastRow);
+    }
+}
+
+}  // namespace brask::x11

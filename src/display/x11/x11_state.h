@@ -1,0 +1,135 @@
+// What the files of the X11 layer share: the one connection's state and the calls they make to
+// each other. Internal to src/display/x11; callers use platform.h.
+//
+//   x11_window.cpp      the connection, the visual, the centred window, open and close
+//   x11_present.cpp     staging images (MIT-SHM or plain) and the copy of changed rows
+//   x11_fullscreen.cpp  the monitor, the borderless full-screen window and its scaling
+//   x11_events.cpp      events, keys and the event thread
+//
+// Threads: the game's thread and the event thread both use the connection, always with the
+// display lock held (displayLock()); every field of State is guarded by it.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture_fit.h"
+#include "x11_pixels.h"
+
+namespace brask::x11 {
+
+// An XImage in the window's pixel format, in shared memory when the server shares it with us.
+struct StagingImage {
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool shared = false;
+};
+
+struct State {
+    Display* display = nullptr;
+    std::string displayName;
+    int screen = 0;
+    ::Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    bool ownColormap = false;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Cursor invisibleCursor = 0;
+    bool pointerHidden = false;
+
+    int width = 0;  // the picture, in pixels
+    int height = 0;
+    std::string title;
+
+    ::Window window = 0;
+    GC gc = nullptr;
+    bool fullScreen = false;
+
+    StagingImage staging;  // width x height: the picture's changed rows on their way to the server
+    std::unique_ptr<PixelConverter> converter;
+
+    // Full screen: the monitor covered (root coordinates), the window's size as last configured,
+    // and where the picture sits inside it.
+    PixelRect monitor;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    PictureFit fit;
+    bool keyboardGrabbed = false;
+
+    // Server-side scaling: the picture uploaded into sourcePixmap, composited scaled onto the window.
+    Pixmap sourcePixmap = 0;
+    Picture sourcePicture = 0;
+    Picture windowPicture = 0;
+    // Client-side scaling when the server has no Render: the scaled picture, fit.picture's size;
+    // scaledPixels holds it as frame-buffer pixels when the window's format needs a conversion.
+    StagingImage scaled;
+    std::vector<std::uint32_t> scaledPixels;
+};
+
+extern State x;
+
+// ---- x11_window.cpp ----
+// Catches the X errors of the calls made while it lives, on our connection only (Xlib's default
+// handler would end the program). Display lock held.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    bool failed();
+
+private:
+    static int onError(Display* display, XErrorEvent* error);
+    Display* display_;
+    static inline Display* trapped_ = nullptr;
+    static inline int errorCode_ = 0;
+    static inline XErrorHandler previous_ = nullptr;
+};
+
+enum class WindowKind { managed, overrideRedirect };
+// A window of the picture's visual at root position (left, top), black, with our events, title,
+// class, close protocol and (once hidden) the invisible pointer; x.gc is made for it.
+::Window createWindow(int left, int top, int width, int height, WindowKind kind);
+void destroyWindow();
+// The centred width x height window, centred on `area` (root coordinates), mapped.
+void openWindowed(const PixelRect& area);
+PixelRect rootRect();
+
+// ---- x11_present.cpp ----
+bool createStagingImage(StagingImage& staging, int width, int height);
+void destroyStagingImage(StagingImage& staging);
+// Sends rows [firstRow, lastRow] of `staging` to `drawable` at (left, top + firstRow).
+void putStagingRows(const StagingImage& staging, Drawable drawable, int firstRow, int lastRow,
+                    int left, int top, int columns);
+// Converts rows [firstRow, lastRow] of the page into x.staging, the window's pixel format.
+void stageRows(int firstRow, int lastRow);
+// Events read into Xlib's queue by a call on the game's thread do not make the connection
+// readable, so the event thread would sleep on them: wake it.
+void wakeIfEventsQueued();
+
+// ---- x11_fullscreen.cpp ----
+bool enterFullScreen(const PixelRect& windowOnRoot);
+void leaveFullScreen();
+// Leaves the current mode and enters the other; when that fails the previous one comes back.
+void switchMode();
+// The window manager gave the full-screen window another size: the picture is fitted anew.
+void adoptFullScreenSize(int width, int height);
+// Copies rows [firstRow, lastRow] of the page, scaled, to the full-screen window.
+void presentFullScreen(int firstRow, int lastRow);
+
+// ---- x11_events.cpp ----
+bool startEventThread(std::string& whyNot);
+// False when the thread could not finish; the connection is then left to it.
+bool stopEventThread();
+void wakeEventThread();
+
+}  // namespace brask::x11
