@@ -82,8 +82,9 @@ protected:
         dir.write("img/gameover.bmp", brask::testing::bmp24(640, 480, [](int x, int y) {
                       return x >= 200 && x < 440 && y >= 200 && y < 280 ? fallRed : 0xFF00FFu;
                   }));
-        // 800 x 600 offers no 640-wide mode, so the game opens its centred window.
-        server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
+        // On a 640 x 480 screen full screen shows the picture unscaled from the window's corner, so
+        // window pixels are picture pixels.
+        server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
     }
 
     void start() {
