@@ -1,15 +1,18 @@
-// Key-to-screen latency and idle CPU of the game under Xvfb, as a player would meet them.
+// Key-to-screen latency and idle CPU of the game under Xvfb, as a player would meet them: full
+// screen at 1920 x 1080 and at 3840 x 2160, beside the same game in its window.
 //
-//   x11_latency_bench [path/to/brask] [presses]
+//   x11_latency_bench [presses] [idle seconds]
 //
-// A temporary castle (one walkable cell whose four views are solid colours) is written beside a
-// copy of the game. A second client presses Left through XTest and polls one pixel with XGetImage
-// until the next view's colour shows. The same is measured first against a minimal client that
-// paints on KeyPress at once: the floor of this way of measuring. Idle CPU is the game's user and
-// system time from /proc/PID/stat over 10 s on the title picture and 10 s in play without keys.
-// Figures are printed with their ratio to the targets (median 8 ms, p95 14 ms, 1 % of one core).
+// A castle of one walkable cell whose four views are solid colours is written beside a copy of the
+// game (audio on, SDL's dummy driver). A second client presses Left through XTest and polls one
+// pixel with XGetImage until the next view's colour shows. The same is measured first against a
+// minimal client that paints on KeyPress at once: the floor of this way of measuring. The window
+// is the full-screen game switched with Alt+Enter. Idle CPU is the game's user and system time from
+// /proc/PID/stat on the title picture and in play without keys, full screen at 1920 x 1080.
+// Targets: median 8 ms, p95 14 ms, full screen within 1.5 x the window's median, 1 % of one core.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +21,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bmp_writer.h"
+#include "bench_castle.h"
 #include "xvfb_fixture.h"
 
 namespace {
@@ -37,34 +41,15 @@ constexpr double targetMedianMs = 8.0;
 constexpr double targetP95Ms = 14.0;
 constexpr double targetIdlePercent = 1.0;
 
-// The views of the one cell, by facing: north, west, south, east (a left turn goes one on).
-constexpr std::array<std::uint32_t, 4> viewColours = {0xC00000, 0x00C000, 0x0000C0, 0xC0C000};
-constexpr std::uint32_t titleColour = 0x404040;
-constexpr int sampleX = 400;  // clear of the minimap (top left) and the text panel (bottom rows)
-constexpr int sampleY = 200;
+using brask::bench::titleColour;
+using brask::bench::viewColours;
+constexpr double targetFullScreenRatio = 1.5;
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-// One walkable cell, x 2, y 3, start facing north, no event spots.
-void writeCastle(const std::filesystem::path& dir) {
-    std::ostringstream game;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 6; ++x) game << (x == 2 && y == 3 ? 1 : 0) << (x < 5 ? "," : "\n");
-    }
-    game << "2,3,0\n";
-    writeFile(dir / "game.txt", game.str());
-    const char letters[] = {'n', 'w', 's', 'e'};
-    for (int facing = 0; facing < 4; ++facing) {
-        writeFile(dir / "img" / (std::string("3_2_") + letters[facing] + ".bmp"),
-                  brask::testing::solidBmp24(640, 480, viewColours[facing]));
-    }
-    writeFile(dir / "img" / "kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
-    writeFile(dir / "img" / "gameover.bmp", brask::testing::solidBmp24(640, 480, 0x800080));
-}
+// Where picture pixel (400, 200), clear of the minimap and the panel, shows in the game's window.
+struct Sample {
+    int x, y;
+};
+constexpr Sample windowSample{400, 200};
 
 struct Figures {
     std::vector<double> ms;
@@ -75,7 +60,7 @@ struct Figures {
 };
 
 // Presses Left `presses` times; after each, waits for the pixel to take the next colour.
-Figures measure(const XServer& server, ::Window window, int presses, int firstColour,
+Figures measure(const XServer& server, ::Window window, Sample sample, int presses, int firstColour,
                 const std::array<std::uint32_t, 4>& colours) {
     Figures figures;
     int colour = firstColour;
@@ -85,7 +70,7 @@ Figures measure(const XServer& server, ::Window window, int presses, int firstCo
         server.pressKey(XK_Left);
         bool seen = false;
         while (Clock::now() - start < 1s) {
-            if (server.pixel(window, sampleX, sampleY) == colours[colour]) {
+            if (server.pixel(window, sample.x, sample.y) == colours[colour]) {
                 seen = true;
                 break;
             }
@@ -94,7 +79,7 @@ Figures measure(const XServer& server, ::Window window, int presses, int firstCo
             figures.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         } else {
             ++figures.missed;
-            if (!server.waitForPixel(window, sampleX, sampleY, colours[colour], 2s)) break;
+            if (!server.waitForPixel(window, sample.x, sample.y, colours[colour], 2s)) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + (i * 7) % 23));  // off the game's 10 ms beat
     }
@@ -126,8 +111,8 @@ Figures measureReference(const XServer& server, int presses) {
             ++handled;
         }
     });
-    server.waitForPixel(found, sampleX, sampleY, viewColours[0], 2s);
-    Figures figures = measure(server, found, presses, 0, viewColours);
+    server.waitForPixel(found, windowSample.x, windowSample.y, viewColours[0], 2s);
+    Figures figures = measure(server, found, windowSample, presses, 0, viewColours);
     painter.join();
     XFreeGC(display, gc);
     XDestroyWindow(display, window);
@@ -147,10 +132,10 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(std::stoull(values[11]) + std::stoull(values[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double idlePercent(pid_t pid, std::chrono::seconds span) {
+double idlePercent(pid_t pid, double span) {
     const double before = cpuSeconds(pid);
     const auto start = Clock::now();
-    std::this_thread::sleep_for(span);
+    std::this_thread::sleep_for(std::chrono::duration<double>(span));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return 100.0 * (cpuSeconds(pid) - before) / seconds;
 }
@@ -162,53 +147,115 @@ void printLatency(const char* what, const Figures& f, int presses) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::string brask = argc > 1 ? argv[1] : BRASK_BINARY;
-    const int presses = argc > 2 ? std::max(20, std::atoi(argv[2])) : 120;
-    if (!std::filesystem::exists(brask)) {
-        std::fprintf(stderr, "no game at %s\n", brask.c_str());
-        return 1;
-    }
-    brask::test::XvfbOptions options;
-    auto server = XServer::startXvfb(options);
-    brask::test::TempDir castle;
-    writeCastle(castle.path());
-    const std::filesystem::path game = std::filesystem::path(castle.path()) / "brask";
-    std::filesystem::copy_file(brask, game);
+// The game started full screen on `server`, in play facing north: its window and where the
+// sample pixel shows in it.
+struct Game {
+    std::unique_ptr<ChildProcess> process;
+    ::Window window = 0;
+    Sample sample{};
+};
 
-    const Figures reference = measureReference(*server, presses);
-
-    ChildProcess child(game.string(), {}, {"DISPLAY=" + server->displayName()});
-    const ::Window window = server->findWindow("brask", 20s);
-    if (window == 0 || !server->waitForPixel(window, sampleX, sampleY, titleColour, 20s)) {
-        std::fprintf(stderr, "the game did not show its title picture: %s\n", child.errorOutput().c_str());
-        return 1;
+bool startPlaying(const XServer& server, const std::string& path, Game& game, double idleSeconds,
+                  double& titleIdle, double& playIdle) {
+    game.process = std::make_unique<ChildProcess>(
+        path, std::vector<std::string>{}, std::vector<std::string>{"DISPLAY=" + server.displayName(), "SDL_AUDIODRIVER=dummy"});
+    game.window = server.findWindow("brask", 20s);
+    int width = 0, height = 0;
+    server.screenSize(width, height);
+    const int factor = std::min(width / 640, height / 480);
+    game.sample = {(width - 640 * factor) / 2 + windowSample.x * factor, (height - 480 * factor) / 2 + windowSample.y * factor};
+    if (game.window == 0 || !server.waitForPixel(game.window, game.sample.x, game.sample.y, titleColour, 20s)) {
+        std::fprintf(stderr, "the game did not show its title picture: %s\n", game.process->errorOutput().c_str());
+        return false;
     }
-    const double titleIdle = idlePercent(child.pid(), 10s);
-    server->pressKey(XK_space);
-    if (!server->waitForPixel(window, sampleX, sampleY, viewColours[0], 5s)) {
+    if (idleSeconds > 0) titleIdle = idlePercent(game.process->pid(), idleSeconds);
+    server.pressKey(XK_space);
+    if (!server.waitForPixel(game.window, game.sample.x, game.sample.y, viewColours[0], 5s)) {
         std::fprintf(stderr, "the game did not start playing\n");
+        return false;
+    }
+    if (idleSeconds > 0) playIdle = idlePercent(game.process->pid(), idleSeconds);
+    return true;
+}
+
+// Alt+Enter: the centred window replaces the full-screen one.
+bool switchToWindow(const XServer& server, Game& game) {
+    const ::Window before = game.window;
+    server.pressKey(XK_Return, {XK_Alt_L});
+    const auto giveUp = Clock::now() + 5s;
+    while (Clock::now() < giveUp) {
+        const ::Window found = server.findWindow("brask", 100ms);
+        if (found != 0 && found != before) {
+            game.window = found;
+            game.sample = windowSample;
+            server.focus(found);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool endWithEscape(const XServer& server, Game& game) {
+    server.pressKey(XK_Escape);
+    int status = 0;
+    return game.process->wait(status, 10s) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int main(int argc, char** argv) {
+    const int presses = argc > 1 ? std::max(20, std::atoi(argv[1])) : 120;
+    const double idleSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+    brask::test::TempDir castle;
+    brask::bench::writeCastle(castle.path(), false, BRASK_BINARY, SAMPLE_SFX);
+    const std::string game = (std::filesystem::path(castle.path()) / "brask").string();
+
+    auto hd = XServer::startXvfb({.width = 1920, .height = 1080, .depth = 24, .extraArgs = {}});
+    const Figures reference = measureReference(*hd, presses);
+    double titleIdle = 0, playIdle = 0, unused = 0;
+    Game atHd;
+    if (!startPlaying(*hd, game, atHd, idleSeconds, titleIdle, playIdle)) return 1;
+    int colour = 0;
+    const Figures fullHd = measure(*hd, atHd.window, atHd.sample, presses, colour, viewColours);
+    colour = (colour + presses) % 4;
+    if (!switchToWindow(*hd, atHd)) {
+        std::fprintf(stderr, "Alt+Enter gave no window\n");
         return 1;
     }
-    const double playIdle = idlePercent(child.pid(), 10s);
-    const Figures game_ = measure(*server, window, presses, 0, viewColours);
-    server->pressKey(XK_Escape);
-    int status = 0;
-    const bool ended = child.wait(status, 10s);
+    const Figures windowed = measure(*hd, atHd.window, atHd.sample, presses, colour, viewColours);
+    const bool endedHd = endWithEscape(*hd, atHd);
+    hd.reset();
+
+    auto uhd = XServer::startXvfb({.width = 3840, .height = 2160, .depth = 24, .extraArgs = {}});
+    Game atUhd;
+    if (!startPlaying(*uhd, game, atUhd, 0, unused, unused)) return 1;
+    const Figures fullUhd = measure(*uhd, atUhd.window, atUhd.sample, presses, 0, viewColours);
+    const bool endedUhd = endWithEscape(*uhd, atUhd);
 
     std::printf("Key-to-screen latency under Xvfb (XTest press to the changed pixel read back):\n");
-    printLatency("  brask    ", game_, presses);
-    printLatency("  reference", reference, presses);
-    std::printf("  brask median / target %.0f ms = %.3f\n", targetMedianMs, game_.median() / targetMedianMs);
-    std::printf("  brask p95    / target %.0f ms = %.3f\n", targetP95Ms, game_.p95() / targetP95Ms);
-    std::printf("  brask median / reference median = %.2f\n",
-                reference.median() > 0 ? game_.median() / reference.median() : 0.0);
-    std::printf("Idle CPU of brask over 10 s (share of one core):\n");
-    std::printf("  title picture  %.3f %%, / target %.0f %% = %.3f\n", titleIdle, targetIdlePercent, titleIdle / targetIdlePercent);
-    std::printf("  play, no keys  %.3f %%, / target %.0f %% = %.3f\n", playIdle, targetIdlePercent, playIdle / targetIdlePercent);
-    std::printf("Game ended on Escape: %s\n", ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "yes, status 0" : "NO");
-    const bool met = game_.missed == 0 && game_.median() <= targetMedianMs && game_.p95() <= targetP95Ms &&
-                     titleIdle <= targetIdlePercent && playIdle <= targetIdlePercent;
+    printLatency("  full screen 1920 x 1080", fullHd, presses);
+    printLatency("  full screen 3840 x 2160", fullUhd, presses);
+    printLatency("  window on 1920 x 1080  ", windowed, presses);
+    printLatency("  reference client       ", reference, presses);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    bool met = true;
+    for (const auto& [what, f] : {std::pair{"1920 x 1080", &fullHd}, std::pair{"3840 x 2160", &fullUhd}}) {
+        const double toWindow = ratio(f->median(), windowed.median());
+        std::printf("  full screen %s: median / target %.0f ms = %.3f, p95 / target %.0f ms = %.3f, "
+                    "median / window's = %.2f (target <= %.1f), median / reference = %.2f\n",
+                    what, targetMedianMs, f->median() / targetMedianMs, targetP95Ms, f->p95() / targetP95Ms, toWindow,
+                    targetFullScreenRatio, ratio(f->median(), reference.median()));
+        met = met && f->missed == 0 && f->median() <= targetMedianMs && f->p95() <= targetP95Ms &&
+              f->median() <= targetFullScreenRatio * windowed.median();
+    }
+    std::printf("  window: median / target %.0f ms = %.3f, median / reference = %.2f\n", targetMedianMs,
+                windowed.median() / targetMedianMs, ratio(windowed.median(), reference.median()));
+    met = met && windowed.missed == 0 && windowed.median() <= targetMedianMs;
+    if (idleSeconds > 0) {
+        std::printf("Idle CPU of brask full screen at 1920 x 1080 over %.0f s (share of one core):\n", idleSeconds);
+        std::printf("  title picture  %.3f %%, / target %.0f %% = %.3f\n", titleIdle, targetIdlePercent, titleIdle / targetIdlePercent);
+        std::printf("  play, no keys  %.3f %%, / target %.0f %% = %.3f\n", playIdle, targetIdlePercent, playIdle / targetIdlePercent);
+        met = met && titleIdle <= targetIdlePercent && playIdle <= targetIdlePercent;
+    }
+    std::printf("Game ended on Escape: %s\n", endedHd && endedUhd ? "yes, status 0" : "NO");
     std::printf("Targets %s\n", met ? "met" : "NOT met");
     return met ? 0 : 2;
 }

@@ -361,6 +361,24 @@ WindowManager::WindowManager(const XServer& server) {
         }
         std::this_thread::sleep_for(10ms);
     }
+    // openbox names its check window before it handles map requests, and a request made in
+    // between stays unanswered: ready means a probe window of our own has been mapped.
+    Display* display = server.client();
+    const ::Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    bool mapped = false;
+    while (!mapped && Clock::now() < giveUp) {
+        XMapWindow(display, probe);
+        XSync(display, False);
+        for (int i = 0; i < 20 && !mapped; ++i) {
+            std::this_thread::sleep_for(10ms);
+            XWindowAttributes attributes;
+            mapped = XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+        }
+        if (!mapped) XUnmapWindow(display, probe);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    if (!mapped) throw std::runtime_error("openbox maps no window: " + process_->errorOutput());
 }
 
 WindowManager::~WindowManager() {

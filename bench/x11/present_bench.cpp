@@ -1,0 +1,103 @@
+// Processor time of presenting one whole frame (all 480 rows) on Xvfb at 3840 x 2160: full screen,
+// scaled 4 x by the server (Render) and by this process (no Render), beside the centred window's
+// unscaled present on the same screen size.
+//
+//   x11_present_bench [frames]
+//
+// A present here is an empty frame, lockScreen() and unlockScreen(-1, -1): every row marked changed
+// and sent at the last unlock, which returns once the server has them on the screen (XSync). This process's processor time
+// (all threads) and the X server's (from /proc) are both counted: a scaling server does the work
+// a scaling client saves.
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "xvfb_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// User plus system time of another process, in milliseconds (clock-tick resolution).
+double otherCpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> values;
+    for (std::string value; fields >> value;) values.push_back(value);
+    if (values.size() < 13) return 0;
+    return 1e3 * static_cast<double>(std::stoull(values[11]) + std::stoull(values[12])) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct PerPresent {
+    double clientMs = 0;
+    double serverMs = 0;
+    double wallMs = 0;
+};
+
+PerPresent measure(const std::vector<std::string>& serverArgs, int flags, int frames) {
+    auto server = brask::test::XServer::startXvfb({.width = 3840, .height = 2160, .depth = 24, .extraArgs = serverArgs});
+    setenv("DISPLAY", server->displayName().c_str(), 1);
+    PerPresent result;
+    if (brask::openScreen(640, 480, 32, 2, flags | brask::alphaPrimitives, 0) != 0) return result;
+    brask::fillBox(0, 0, 639, 479, 0xFF336699);
+    const auto present = [] {
+        brask::lockScreen();
+        brask::unlockScreen(-1, -1);
+    };
+    for (int i = 0; i < 10; ++i) present();
+    const double client = processCpuMs();
+    const double serverCpu = otherCpuMs(server->pid());
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) present();
+    result.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+    result.clientMs = (processCpuMs() - client) / frames;
+    result.serverMs = (otherCpuMs(server->pid()) - serverCpu) / frames;
+    brask::closeScreen();
+    return result;
+}
+
+void print(const char* what, const PerPresent& p) {
+    std::printf("  %-44s client %.3f ms, server %.3f ms, together %.3f ms, wall %.3f ms\n", what, p.clientMs,
+                p.serverMs, p.clientMs + p.serverMs, p.wallMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const PerPresent window = measure({}, 0, frames);
+    const PerPresent byServer = measure({}, brask::fullScreen, frames);
+    const PerPresent byClient = measure({"-extension", "RENDER"}, brask::fullScreen, frames);
+    if (window.wallMs <= 0 || byServer.wallMs <= 0 || byClient.wallMs <= 0) {
+        std::fprintf(stderr, "a screen did not open\n");
+        return 1;
+    }
+    std::printf("One present of a whole frame on Xvfb 3840 x 2160 (mean of %d):\n", frames);
+    print("window, 640 x 480 unscaled", window);
+    print("full screen 4 x, scaled by the server", byServer);
+    print("full screen 4 x, scaled here (no Render)", byClient);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("  full screen by the server / window: client %.2f, together %.2f\n",
+                ratio(byServer.clientMs, window.clientMs),
+                ratio(byServer.clientMs + byServer.serverMs, window.clientMs + window.serverMs));
+    std::printf("  full screen here / window: client %.2f, together %.2f\n", ratio(byClient.clientMs, window.clientMs),
+                ratio(byClient.clientMs + byClient.serverMs, window.clientMs + window.serverMs));
+    return 0;
+}
