@@ -6,3 +6,5 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DBRASK_TESTS=ON -DBRASK_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure --timeout 600
+# A short pass of the X11 benchmarks: they must run; their figures are printed for the record.
+bash scripts/bench.sh --short
