@@ -151,6 +151,12 @@ TEST_F(WindowOnXvfb, FullScreenCoversTheScreenWithThePictureCentredInBlack) {
     server->screenSize(width, height);
     EXPECT_EQ(width, widthBefore);
     EXPECT_EQ(height, heightBefore);
+    // The bars belong to the window: the hidden pointer stays hidden over them too.
+    hideMouseCursor();
+    for (const auto& [x, y] : {std::pair{400, 300}, {10, 10}, {790, 590}}) {
+        server->movePointer(x, y);
+        EXPECT_TRUE(server->cursorIsInvisible()) << "pointer shown at " << x << "," << y;
+    }
 }
 
 TEST_F(WindowOnXvfb, AFrameAppearsWholeAtTheLastUnlockOnly) {
