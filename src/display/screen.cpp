@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -149,7 +150,9 @@ void DrawScope::markRows(int first, int last) const { brask::markRows(screen(), 
 TextCursor& textCursor() { return screen().cursor; }
 
 std::string windowTitleFromPath(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
+    // "/" everywhere, and the system's own separator ("\\" on Windows).
+    constexpr char separators[] = {'/', static_cast<char>(std::filesystem::path::preferred_separator), '\0'};
+    const std::size_t slash = path.find_last_of(separators);
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {

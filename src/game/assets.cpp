@@ -1,5 +1,6 @@
 // The files beside the executable: the directory, the picture names and the picture loads.
 #include <cstdio>
+#include <filesystem>
 
 #include "game.h"
 
@@ -7,7 +8,8 @@ namespace brask {
 
 std::string programDir() {
     const std::string path = executablePath();
-    const std::size_t slash = path.rfind('/');
+    // The system's own separator: "\\" in a Windows module name, "/" elsewhere.
+    const std::size_t slash = path.rfind(static_cast<char>(std::filesystem::path::preferred_separator));
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
@@ -31,6 +33,7 @@ bool loadViewImages(ViewImages& viewImages, int x, int y) {
             const std::string line = name + " not found!";
             printLine(line);
             std::fprintf(stderr, "%s\n", line.c_str());
+            showFailureNotice(line);
             return false;
         }
         auto image = createImage(640, 480);

@@ -164,6 +164,12 @@ std::string executablePath();
 // found, so that every name then starts at the root directory.
 std::string programDir();
 
+// A line that ends the program at start-up ("Can't locate game file!", a missing picture, no
+// window), shown where the player will see it: Windows programs have no console, so there it also
+// comes in a message box, which waits to be dismissed. Nothing more on Linux, where the line has
+// gone to the terminal already. Platform code; game's thread.
+void showFailureNotice(const std::string& line);
+
 std::string_view facingLetter(Direction facing);
 
 // programDir + "/img/" + y + "_" + x + "_" + letter + ".bmp"

@@ -19,7 +19,10 @@ struct LoadedGame {
 // Start-up steps 3 to 11; false when the program must end (no window, a missing view picture).
 bool startUp(GameFileReader& reader, LoadedGame& game) {
     // Without a window no key could ever arrive and the title would wait for ever.
-    if (openScreen(screenWidth, screenHeight, 32, 2, fullScreen | alphaPrimitives, 0) != 0) return false;
+    if (openScreen(screenWidth, screenHeight, 32, 2, fullScreen | alphaPrimitives, 0) != 0) {
+        showFailureNotice("Can't open the game window!");
+        return false;
+    }
     hideMouseCursor();
     initAudio();
     game.music = loadMusic(programDir() + "/sfx/tombreel.mo3");
@@ -62,6 +65,7 @@ int runGame() {
     GameFileReader reader;
     if (!reader.open(programDir() + "/game.txt")) {
         printLine("Can't locate game file!");
+        showFailureNotice("Can't locate game file!");
         return 1;
     }
     LoadedGame game;

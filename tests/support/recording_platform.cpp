@@ -1,6 +1,7 @@
 #include "recording_platform.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "audio.h"
@@ -76,7 +77,10 @@ namespace brask {
 using testing::escaped;
 using testing::record;
 
-std::string executablePath() { return testing::theRecording.gameDir + "/brask"; }
+// Joined as the system joins a module's name: "\\" on Windows, "/" elsewhere.
+std::string executablePath() {
+    return testing::theRecording.gameDir + static_cast<char>(std::filesystem::path::preferred_separator) + "brask";
+}
 
 int openScreen(int width, int height, int depth, int pages, int flags, int refreshRate) {
     record("openScreen " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(depth) +

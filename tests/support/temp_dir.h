@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,10 +13,19 @@ namespace brask::testing {
 
 class TempDir {
 public:
+    // A name nobody else holds: create_directory fails on an existing one, so try until one is
+    // new (mkdtemp's way, without mkdtemp, which Windows lacks).
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brask-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 pick(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("brask-test-" + std::to_string(pick()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("no fresh temporary directory");
     }
     ~TempDir() {
         std::error_code ignored;
