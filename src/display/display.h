@@ -53,7 +53,7 @@ int toPixel(double v);
 // reason has then been written as one line on standard error.
 int openScreen(int width, int height, int depth, int pages, int flags, int refreshRate);
 
-// Closes the screen: stops presentation, restores the display mode, removes the window.
+// Closes the screen: stops presentation, leaves full screen, removes the window.
 // Images are not touched. Safe to call when no screen is open; also runs at program end.
 void closeScreen();
 

@@ -43,7 +43,7 @@ void platformPresent(int firstRow, int lastRow);
 // Makes the pointer invisible over the window. Display lock held.
 void platformHidePointer();
 
-// Stops event handling, leaves full screen (restoring the display mode) and removes the
+// Stops event handling, leaves full screen (giving the keyboard back) and removes the
 // window. Called on the game's thread WITHOUT the display lock, so the event thread can finish.
 void platformClose();
 
