@@ -1,7 +1,10 @@
 // Exec to the title picture of the real game, beside its floor, measured side by side in one run
 // under Xvfb at 1920 x 1080, without a window manager and under openbox.
 //
-//   x11_startup_bench [runs]
+//   x11_startup_bench [runs] [game] [WIDTHxHEIGHT]
+//
+// (game: another build of brask to time in the same way, for a before-and-after; the screen is
+// 1920 x 1080 unless given.)
 //
 // The castle is a full grid (48 cells, 192 view pictures of 640 x 480 at 24 bits) with the sample
 // castle's tune and sounds, the game run with audio on (SDL's dummy driver). The floor is what no
@@ -166,7 +169,12 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     brask::test::TempDir castle;
     const std::filesystem::path dir(castle.path());
-    brask::bench::writeCastle(dir, true, BRASK_BINARY, SAMPLE_SFX);
+    brask::bench::writeCastle(dir, true, argc > 2 ? argv[2] : BRASK_BINARY, SAMPLE_SFX);
+    int width = 1920, height = 1080;
+    if (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "screen size %s is not WIDTHxHEIGHT\n", argv[3]);
+        return 1;
+    }
     const std::string game = (dir / "brask").string();
 
     readCastleMs(dir);  // into the page cache, as a castle played before
@@ -178,9 +186,9 @@ int main(int argc, char** argv) {
     const double freshMs = median(fresh);
 
     bool allMet = true;
-    std::printf("Exec to the title under Xvfb 1920 x 1080 (median of %d; castle of 192 pictures):\n", runs);
+    std::printf("Exec to the title under Xvfb %d x %d (median of %d; castle of 192 pictures):\n", width, height, runs);
     for (bool withManager : {false, true}) {
-        auto server = XServer::startXvfb({.width = 1920, .height = 1080, .depth = 24, .extraArgs = {"-wr"}});
+        auto server = XServer::startXvfb({.width = width, .height = height, .depth = 24, .extraArgs = {"-wr"}});
         std::unique_ptr<brask::test::WindowManager> manager;
         if (withManager) manager = std::make_unique<brask::test::WindowManager>(*server);
         Figures figures;
