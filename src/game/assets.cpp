@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "castle_layout.h"
 #include "game.h"
 
 namespace brask {
@@ -14,13 +15,11 @@ std::string programDir() {
 }
 
 std::string_view facingLetter(Direction facing) {
-    static constexpr std::string_view letters[4] = {"n", "w", "s", "e"};
-    return facing >= 0 && facing <= 3 ? letters[facing] : std::string_view();
+    return layout::isFacing(facing) ? layout::facingLetters[facing] : std::string_view();
 }
 
 std::string viewPicturePath(int x, int y, Direction facing) {
-    return programDir() + "/img/" + std::to_string(y) + "_" + std::to_string(x) + "_" +
-           std::string(facingLetter(facing)) + ".bmp";
+    return programDir() + "/" + layout::viewPictureName(x, y, facing);
 }
 
 // Each picture is tested right before its own load, in the order north, west, south, east.
@@ -46,10 +45,10 @@ bool loadViewImages(ViewImages& viewImages, int x, int y) {
 std::unique_ptr<Image> loadGameOverImage() {
     auto image = createImage(640, 480);
     // A null target would mean the screen.
-    if (image) loadBitmap(programDir() + "/img/gameover.bmp", image.get());
+    if (image) loadBitmap(programDir() + "/" + std::string(layout::gameOverPictureName), image.get());
     return image;
 }
 
-void showTitlePicture() { loadBitmap(programDir() + "/img/kestrand.bmp", nullptr); }
+void showTitlePicture() { loadBitmap(programDir() + "/" + std::string(layout::titlePictureName), nullptr); }
 
 }  // namespace brask

@@ -1,24 +1,17 @@
 // The player's place in the maze and the cursor keys that move it.
+#include "castle_layout.h"
 #include "game.h"
 
 namespace brask {
 
 namespace {
 
-struct Step {
-    int dx;
-    int dy;
-};
-
-// Indexed by facing: 0 north, 1 west, 2 south, 3 east.
-constexpr Step forwardStep[4] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
-
 constexpr char upKey = 'H';
 constexpr char downKey = 'P';
 constexpr char leftKey = 'K';
 constexpr char rightKey = 'M';
 
-bool isValidFacing(Direction facing) { return facing >= 0 && facing <= 3; }
+bool isValidFacing(Direction facing) { return layout::isFacing(facing); }
 
 // Any facing, even one read out of range, lands in 0..3 after a turn; reduced first so that no
 // value from the data file can overflow.
@@ -28,7 +21,7 @@ Direction turned(Direction facing, int by) { return (facing % 4 + by + 4) % 4; }
 // from the data file may lie anywhere in the 32-bit range.
 bool tryStep(PlayerState& player, const MazeGrid& grid, int sign) {
     if (!isValidFacing(player.facing)) return false;
-    const Step step = forwardStep[player.facing];
+    const layout::Step step = layout::forwardStep[player.facing];
     const std::int64_t x = std::int64_t{player.x} + sign * step.dx;
     const std::int64_t y = std::int64_t{player.y} + sign * step.dy;
     if (x < 0 || x >= gridWidth || y < 0 || y >= gridHeight) return false;
