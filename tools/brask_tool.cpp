@@ -10,11 +10,12 @@ namespace {
 void printUsage() {
     std::fputs(
         "usage: brask-tool COMMAND ARGS...\n"
+        "  check DIR              warn about what the game would accept silently in a castle\n"
         "  dump GAME.TXT          print what the game reads from a game data file\n"
         "  decode FILE OUT.pam    decode a BMP file as the game does, write a 640 x 480 PAM\n"
         "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n"
         "  paint GAME.TXT IMGDIR  draw the castle's view, title and game-over pictures\n"
-        "  sound NAME OUT.ogg     synthesise an event sound (die, creak)\n",
+        "  sound NAME OUT.ogg     synthesise an event sound (die, creak, trap, fanfare)\n",
         stderr);
 }
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     }
     const std::string_view command = argv[1];
     const brask::tool::Args args(argv + 2, argv + argc);
+    if (command == "check") return brask::tool::runCheck(args);
     if (command == "dump") return brask::tool::runDump(args);
     if (command == "decode") return brask::tool::runDecode(args);
     if (command == "mo3") return brask::tool::runMo3(args);

@@ -14,5 +14,6 @@ int runDecode(const Args& args);  // decode FILE OUT.pam
 int runMo3(const Args& args);     // MO3 writing (see its usage text)
 int runPaint(const Args& args);   // paint GAME.TXT IMGDIR
 int runSound(const Args& args);   // sound NAME OUT.ogg
+int runCheck(const Args& args);   // check DIR
 
 }  // namespace brask::tool

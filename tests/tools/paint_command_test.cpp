@@ -1,0 +1,214 @@
+// brask-tool paint: the sample castle's pictures are exactly what the tool draws from data/, and
+// the tool's views show what the castle holds: the wall look chosen by each cell's value, the marks
+// of paint.txt, light that falls off with distance, and side passages several cells deep. Pictures
+// are read back through the game's own decoder (brask-tool decode).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using brask::testing::runBraskTool;
+using brask::testing::TempDir;
+
+std::vector<char> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> fileNames(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(PaintCommand, RebuildsTheSampleCastlesPicturesByteForByte) {
+    TempDir dir;
+    const auto run = runBraskTool("paint " BRASK_SOURCE_DIR "/data/game.txt " + dir.str() + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "102 pictures written to " + dir.str() + "\n") << "paint.txt gave warnings, or the castle grew";
+    const fs::path committed = fs::path(BRASK_SOURCE_DIR) / "data/img";
+    ASSERT_EQ(fileNames(dir.path()), fileNames(committed)) << "data/img holds other pictures than the tool draws";
+    for (const std::string& name : fileNames(committed)) {
+        EXPECT_TRUE(fileBytes(committed / name) == fileBytes(dir.path() / name)) << "data/img/" << name;
+    }
+}
+
+// ---- a corridor to look at --------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * 640 + x]; }
+};
+
+// Through the game's decoder: brask-tool decode writes a 640 x 480 PAM with alpha.
+Picture decoded(const fs::path& bmp, const TempDir& scratch) {
+    const std::string pam = scratch.str() + "/view.pam";
+    const auto run = runBraskTool("decode " + bmp.string() + " " + pam);
+    EXPECT_EQ(run.out, "0\n") << bmp;
+    const std::vector<char> bytes = fileBytes(pam);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t start = text.find("ENDHDR\n") + 7;
+    Picture picture;
+    for (std::size_t i = start; i + 3 < bytes.size() && picture.pixels.size() < 640 * 480; i += 4) {
+        picture.pixels.push_back({static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1]),
+                                  static_cast<unsigned char>(bytes[i + 2])});
+    }
+    EXPECT_EQ(picture.pixels.size(), 640u * 480u);
+    return picture;
+}
+
+enum class Look { stone, brick, wood, moss, dark };
+
+Look lookOf(Rgb c) {
+    if (c.r + c.g + c.b < 60) return Look::dark;
+    if (c.g > c.r) return Look::moss;
+    if (c.r > 1.8 * c.g) return Look::brick;
+    if (c.r > 1.3 * c.g && c.g > 1.4 * c.b) return Look::wood;
+    return Look::stone;
+}
+
+// The share of each look in a rectangle.
+double share(const Picture& p, Look look, int x0, int y0, int x1, int y1) {
+    int count = 0, all = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x, ++all) count += lookOf(p.at(x, y)) == look;
+    }
+    return static_cast<double>(count) / all;
+}
+
+double brightness(const Picture& p, int x0, int y0, int x1, int y1) {
+    double sum = 0.0;
+    int all = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x, ++all) sum += p.at(x, y).r + p.at(x, y).g + p.at(x, y).b;
+    }
+    return sum / all;
+}
+
+// A corridor in column 4 from row 1 to row 7, its top cell's value `topValue`, with a passage two
+// cells long going west at row `sideRow` (none when it is 0).
+std::string corridor(int topValue, int sideRow = 0) {
+    std::ostringstream text;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            int value = 0;
+            if (x == 4 && y >= 1) value = y == 1 ? topValue : 1;
+            if (y == sideRow && (x == 2 || x == 3)) value = 1;
+            text << value << (x < 5 ? "," : "\n");
+        }
+    }
+    text << "4,7,0\n";
+    return text.str();
+}
+
+class PaintedCorridor : public ::testing::Test {
+protected:
+    fs::path paint(const std::string& gameText, const std::string& marks = {}) {
+        const fs::path castle = dir.path() / std::to_string(painted++);
+        fs::create_directories(castle);
+        std::ofstream(castle / "game.txt") << gameText;
+        if (!marks.empty()) std::ofstream(castle / "paint.txt") << marks;
+        const auto run = runBraskTool("paint " + (castle / "game.txt").string() + " " + (castle / "img").string() + " 2>&1");
+        EXPECT_EQ(run.status, 0) << run.out;
+        lastOutput = run.out;
+        return castle / "img";
+    }
+    Picture view(const fs::path& img, const char* name) { return decoded(img / name, dir); }
+
+    TempDir dir;
+    int painted = 0;
+    std::string lastOutput;
+};
+
+// The dead end at the corridor's top, seen face on from its own cell: its wall fills the middle.
+TEST_F(PaintedCorridor, EachCellsValueChoosesItsWalls) {
+    const struct {
+        int value;
+        Look look;
+        double atLeast;
+    } cases[] = {{1, Look::stone, 0.8}, {2, Look::brick, 0.6}, {4, Look::wood, 0.6}, {3, Look::moss, 0.05}, {7, Look::stone, 0.8}};
+    for (const auto& c : cases) {
+        const Picture p = view(paint(corridor(c.value)), "1_4_n.bmp");
+        const double found = share(p, c.look, 220, 80, 420, 330);
+        EXPECT_GE(found, c.atLeast) << "cell value " << c.value;
+    }
+    // Moss grows from the floor up: none near the top of the wall.
+    const Picture mossy = view(paint(corridor(3)), "1_4_n.bmp");
+    EXPECT_LT(share(mossy, Look::moss, 220, 80, 420, 120), share(mossy, Look::moss, 220, 290, 420, 330));
+}
+
+TEST_F(PaintedCorridor, ADoorAskedForIsDrawnOnItsWallFromNearAndFar) {
+    const fs::path plain = paint(corridor(1));
+    const fs::path marked = paint(corridor(1), "# a door at the top\n1,4,n,door\n");
+    EXPECT_EQ(lastOutput.find("warning"), std::string::npos) << lastOutput;
+    EXPECT_LT(share(view(plain, "1_4_n.bmp"), Look::wood, 290, 180, 350, 320), 0.05);
+    EXPECT_GT(share(view(marked, "1_4_n.bmp"), Look::wood, 290, 180, 350, 320), 0.7);
+    // Three cells back the same wall is smaller, and the door still stands in its middle.
+    EXPECT_GT(share(view(marked, "4_4_n.bmp"), Look::wood, 312, 190, 328, 225), 0.6);
+    // Other walls are left alone.
+    EXPECT_TRUE(fileBytes(plain / "7_4_s.bmp") == fileBytes(marked / "7_4_s.bmp"));
+}
+
+TEST_F(PaintedCorridor, MarksThatCannotStandAreNamedWithTheirLines) {
+    paint(corridor(1), "# marks\n9,9,n,door\n6,4,n,door\n1,4,n,dragon\n1,4,n\n1,4,n,window\n");
+    EXPECT_NE(lastOutput.find("paint.txt:2: warning: the cell is not walkable"), std::string::npos) << lastOutput;
+    EXPECT_NE(lastOutput.find("paint.txt:3: warning: there is no wall on that side of the cell"), std::string::npos)
+        << lastOutput;
+    EXPECT_NE(lastOutput.find("paint.txt:4: warning: unknown mark \"dragon\""), std::string::npos) << lastOutput;
+    EXPECT_NE(lastOutput.find("paint.txt:5: warning: expected row,column,facing,mark"), std::string::npos) << lastOutput;
+    EXPECT_EQ(lastOutput.find("paint.txt:6:"), std::string::npos) << lastOutput;
+}
+
+// The same wall, from its own cell and from six cells away: the torch lights the near one.
+TEST_F(PaintedCorridor, LightFallsOffWithDistance) {
+    const fs::path img = paint(corridor(1));
+    const double nearWall = brightness(view(img, "1_4_n.bmp"), 250, 120, 390, 300);
+    const double farWall = brightness(view(img, "7_4_n.bmp"), 316, 200, 324, 225);
+    EXPECT_GT(nearWall, 2.5 * farWall) << nearWall << " against " << farWall;
+    EXPECT_GT(farWall, 20.0) << "the far wall should still be seen";
+}
+
+// From the corridor's foot, facing north: a passage opening to the west three and five cells ahead
+// shows, in the left half of the view only.
+TEST_F(PaintedCorridor, SideOpeningsShowSeveralCellsAhead) {
+    const Picture without = view(paint(corridor(1)), "7_4_n.bmp");
+    for (const int sideRow : {4, 2}) {
+        const Picture with = view(paint(corridor(1, sideRow)), "7_4_n.bmp");
+        int left = 0, right = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const Rgb a = with.at(x, y), b = without.at(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b) ++(x < 320 ? left : right);
+            }
+        }
+        EXPECT_GT(left, 100) << "the opening " << 7 - sideRow << " cells ahead does not show";
+        EXPECT_EQ(right, 0) << "an opening to the west changed the east side";
+    }
+}
+
+TEST_F(PaintedCorridor, TheSameCastleGivesTheSameBytes) {
+    const std::string marks = "1,4,n,hearth\n4,4,e,banner\n";
+    const fs::path first = paint(corridor(3, 4), marks);
+    const fs::path second = paint(corridor(3, 4), marks);
+    for (const std::string& name : fileNames(first)) {
+        EXPECT_TRUE(fileBytes(first / name) == fileBytes(second / name)) << name;
+    }
+}
+
+}  // namespace

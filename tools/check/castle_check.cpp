@@ -1,0 +1,361 @@
+// The lint reads game.txt twice: once with the game's own reading operations, for the values the
+// game gets, and once field by field with the same reader, for the line each value stands on.
+#include "castle_check.h"
+
+#include <array>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "bitmap_format.h"
+#include "castle_layout.h"
+#include "game.h"
+
+namespace brask::check {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t largestPictureBytes = 64u << 20;  // far above any 640 x 480 BMP
+
+const char* const facingNames[4] = {"north", "west", "south", "east"};
+
+// Where each value of game.txt stands, and the raw text the game's reading turns into values.
+struct RecordSource {
+    int separatorLine = 0;
+    int fieldLine = 0;
+    std::string facingText;
+    bool blank = false;  // every line of the record empty: what empty lines at the end give
+};
+
+struct SourceLines {
+    std::array<std::array<int, gridWidth>, gridHeight> cell{};
+    int start = 0;
+    std::vector<RecordSource> records;
+};
+
+SourceLines readSourceLines(GameFileReader& reader) {
+    SourceLines lines;
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) {
+            lines.cell[y][x] = reader.line();
+            reader.readIntField();
+        }
+    }
+    lines.start = reader.line();
+    readStart(reader);
+    // The same reads as readEventTable's, in the same order.
+    while (!reader.atEnd()) {
+        RecordSource record;
+        record.separatorLine = reader.line();
+        const std::string separator = reader.readLine();
+        record.fieldLine = reader.line();
+        const std::int32_t y = reader.readIntField();
+        const std::int32_t x = reader.readIntField();
+        record.facingText = reader.readTextField();
+        const std::string trigger = reader.readTextField();
+        const std::string sound = reader.readTextField();
+        const std::string text = reader.readLine();
+        record.blank = separator.empty() && y == 0 && x == 0 && record.facingText.empty() && trigger.empty() &&
+                       sound.empty() && text.empty();
+        lines.records.push_back(record);
+    }
+    return lines;
+}
+
+std::string cellName(int x, int y) {
+    return "(row " + std::to_string(y) + ", column " + std::to_string(x) + ")";
+}
+
+bool insideGrid(std::int64_t x, std::int64_t y) { return x >= 0 && x < gridWidth && y >= 0 && y < gridHeight; }
+
+// Cells the player can walk to: steps go to the four neighbours, turns are always free.
+using Reach = std::array<std::array<bool, gridWidth>, gridHeight>;
+
+Reach reachableFrom(const MazeGrid& grid, int startX, int startY) {
+    Reach reached{};
+    std::deque<GridPos> queue{{startX, startY}};
+    reached[startY][startX] = true;
+    while (!queue.empty()) {
+        const GridPos cell = queue.front();
+        queue.pop_front();
+        for (const layout::Step& step : layout::forwardStep) {
+            const int x = cell.x + step.dx;
+            const int y = cell.y + step.dy;
+            if (!isWalkable(grid, x, y) || reached[y][x]) continue;
+            reached[y][x] = true;
+            queue.push_back({x, y});
+        }
+    }
+    return reached;
+}
+
+// ---- files beside game.txt ------------------------------------------------------------------
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+std::optional<std::vector<std::uint8_t>> readSmallFile(const fs::path& path, std::uintmax_t limit) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size > limit) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
+    return bytes;
+}
+
+// What is wrong with a picture, or nothing when the game shows it whole.
+std::optional<std::string> pictureProblem(const fs::path& directory, const std::string& name) {
+    const fs::path path = directory / name;
+    std::error_code error;
+    if (!fs::exists(path, error)) return name + " is missing";
+    if (!isRegularFile(path)) return name + " is not a regular file";
+    const auto bytes = readSmallFile(path, largestPictureBytes);
+    if (!bytes) return name + " cannot be read";
+    bitmap::BitmapLayout layout;
+    if (parseBitmapHeader(*bytes, layout) != bitmapLoaded) return name + " is not a BMP picture the game reads";
+    if (layout.width != layout::pictureWidth || layout.height != layout::pictureHeight) {
+        return name + " is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + ", not " +
+               std::to_string(layout::pictureWidth) + " x " + std::to_string(layout::pictureHeight);
+    }
+    std::vector<Colour> pixels(static_cast<std::size_t>(layout::pictureWidth) * layout::pictureHeight);
+    const PixelTarget target{pixels.data(), layout::pictureWidth, layout::pictureHeight, layout::pictureWidth};
+    if (decodeBitmapPixels(*bytes, layout, target) != bitmapLoaded) {
+        return name + " has damaged or missing pixel data";
+    }
+    return std::nullopt;
+}
+
+bool isOggFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, 4) && std::string_view(magic, 4) == "OggS";
+}
+
+// ---- the checks ------------------------------------------------------------------------------
+
+class Checker {
+public:
+    Checker(const fs::path& directory, Report& report) : directory_(directory), report_(report) {}
+
+    void run(const GameData& data, const SourceLines& lines) {
+        checkStart(data, lines);
+        checkCells(data, lines);
+        checkRecords(data, lines);
+        checkLoosePictures();
+        if (!isRegularFile(directory_ / layout::musicName)) {
+            warnFile(std::string(layout::musicName), "the tune is missing: the game plays without music");
+        }
+    }
+
+private:
+    void warn(int line, std::string message) {
+        report_.warnings.push_back({std::string(layout::gameFileName), line, std::move(message)});
+    }
+    void warnFile(std::string file, std::string message) {
+        report_.warnings.push_back({std::move(file), 0, std::move(message)});
+    }
+
+    void checkStart(const GameData& data, const SourceLines& lines) {
+        const PlayerState& start = data.start;
+        const std::string where = cellName(start.x, start.y);
+        if (!insideGrid(start.x, start.y)) {
+            warn(lines.start, "the start " + where + " lies outside the 6 x 8 grid");
+        } else if (!isWalkable(data.grid, start.x, start.y)) {
+            warn(lines.start, "the start " + where + " is on a wall: the game has no picture to show there");
+        } else {
+            startReach_ = reachableFrom(data.grid, start.x, start.y);
+        }
+        if (!layout::isFacing(start.facing)) {
+            warn(lines.start, "the start facing " + std::to_string(start.facing) +
+                                  " is not 0 (north), 1 (west), 2 (south) or 3 (east)");
+        }
+    }
+
+    // Pictures in the order the game loads them, and cells nobody can walk to.
+    void checkCells(const GameData& data, const SourceLines& lines) {
+        for (int y = 0; y < gridHeight; ++y) {
+            for (int x = 0; x < gridWidth; ++x) {
+                if (!isWalkable(data.grid, x, y)) continue;
+                ++report_.walkableCells;
+                const int line = lines.cell[y][x];
+                for (Direction facing = 0; facing < 4; ++facing) {
+                    const std::string name = layout::viewPictureName(x, y, facing);
+                    if (auto problem = pictureProblem(directory_, name)) {
+                        warn(line, "cell " + cellName(x, y) + " facing " + facingNames[facing] + ": " + *problem);
+                    }
+                }
+                if (startReach_ && !(*startReach_)[y][x]) {
+                    warn(line, "walkable cell " + cellName(x, y) + " cannot be reached from the start");
+                }
+            }
+        }
+    }
+
+    void checkLoosePictures() {
+        const struct {
+            std::string_view name;
+            const char* what;
+        } pictures[] = {{layout::titlePictureName, "the title stays black"},
+                        {layout::gameOverPictureName, "a fatal spot shows no game-over picture"}};
+        for (const auto& picture : pictures) {
+            if (auto problem = pictureProblem(directory_, std::string(picture.name))) {
+                warnFile(std::string(picture.name), *problem + ": " + picture.what);
+            }
+        }
+    }
+
+    void checkRecords(const GameData& data, const SourceLines& lines) {
+        const auto& records = lines.records;
+        report_.eventSpots = static_cast<int>(records.size());
+        std::size_t meant = records.size();
+        while (meant > 0 && records[meant - 1].blank) --meant;
+        const std::size_t stored = std::min<std::size_t>(meant, eventSlots);
+        for (std::size_t i = 0; i < stored; ++i) checkSpot(data, lines, i);
+        if (meant > stored) {
+            const std::size_t dropped = meant - stored;
+            warn(records[stored].separatorLine,
+                 std::to_string(dropped) + (dropped == 1 ? " event record after the 51st is dropped"
+                                                         : " event records after the 51st are dropped") +
+                     ": the game holds 51");
+        }
+        if (meant < records.size()) {
+            const std::size_t empty = records.size() - meant;
+            warn(records[meant].separatorLine,
+                 "empty lines after the last record add " + std::to_string(empty) + " empty event spot" +
+                     (empty == 1 ? "" : "s"));
+        }
+    }
+
+    void checkSpot(const GameData& data, const SourceLines& lines, std::size_t index) {
+        const EventRecord& spot = data.events.slots[index];
+        const RecordSource& source = lines.records[index];
+        const int line = source.fieldLine;
+        checkSpotPlace(data, spot, line);
+        checkFacingLetter(source.facingText, line);
+        checkTrigger(data, spot, line);
+        checkSound(spot, line);
+        checkShadowing(data, lines, index);
+    }
+
+    void checkSpotPlace(const GameData& data, const EventRecord& spot, int line) {
+        const std::string where = cellName(spot.x, spot.y);
+        if (!insideGrid(spot.x, spot.y)) {
+            warn(line, "event spot " + where + " lies outside the 6 x 8 grid: it never fires");
+        } else if (!isWalkable(data.grid, spot.x, spot.y)) {
+            warn(line, "event spot " + where + " is on a wall: it never fires");
+        } else if (startReach_ && !(*startReach_)[spot.y][spot.x]) {
+            warn(line, "event spot " + where + " cannot be reached from the start");
+        }
+    }
+
+    void checkFacingLetter(const std::string& text, int line) {
+        std::string letter = text;
+        letter.erase(0, letter.find_first_not_of(' '));
+        letter.erase(letter.find_last_not_of(' ') + 1);
+        if (letter.size() == 1 && std::string_view("nwseNWSE").find(letter[0]) != std::string_view::npos) return;
+        warn(line, "facing \"" + text + "\" is not n, w, s or e: the game reads it as north");
+    }
+
+    void checkTrigger(const GameData& data, const EventRecord& spot, int line) {
+        const std::string& trigger = spot.trigger;
+        const std::string quoted = "trigger \"" + trigger + "\"";
+        const bool hasCapital = trigger.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
+        // A key without a character: byte 255 and a code the game lower-cases.
+        const bool specialKey = trigger.size() == 2 && static_cast<unsigned char>(trigger[0]) == 255;
+        if (trigger.empty()) {
+            const PlayerState& start = data.start;
+            if (spot.x != start.x || spot.y != start.y || spot.facing != start.facing) {
+                warn(line, "empty trigger: it fires only in a game's first frame, and only at the start");
+            }
+        } else if (trigger.size() > 1 && trigger.find_first_of(" \t") != std::string::npos) {
+            warn(line, quoted + " holds a blank: it never fires");
+        } else if (hasCapital) {
+            warn(line, quoted + " holds a capital letter: it never fires (keys are matched in small letters)");
+        } else if (trigger.size() > 1 && !specialKey) {
+            warn(line, quoted + " is more than one character: no key gives it");
+        }
+    }
+
+    void checkSound(const EventRecord& spot, int line) {
+        const std::string& sound = spot.sound;
+        if (sound == "-") {
+            if (spot.fatal && !isRegularFile(directory_ / layout::soundFileName(layout::deathSoundName))) {
+                warn(line, "this fatal spot plays " + layout::soundFileName(layout::deathSoundName) +
+                               ", which is missing");
+            }
+            return;
+        }
+        if (sound.empty()) {
+            if (spot.fatal) warn(line, "empty sound field: this fatal spot is silent (write - for the death sound)");
+            return;
+        }
+        if (!isSafeSoundName(sound)) {
+            warn(line, "the game refuses the sound name \"" + sound + "\"");
+            return;
+        }
+        const std::string file = layout::soundFileName(sound);
+        if (!isRegularFile(directory_ / file)) {
+            warn(line, "sound \"" + sound + "\" names no file in sfx/ (" + file + ")");
+        } else if (!isOggFile(directory_ / file)) {
+            warn(line, file + " is not an Ogg file");
+        }
+    }
+
+    // The game takes the first matching spot: an earlier one at the same place and facing wins
+    // whenever its trigger is "_" or the same as the later one's.
+    void checkShadowing(const GameData& data, const SourceLines& lines, std::size_t index) {
+        const EventRecord& spot = data.events.slots[index];
+        for (std::size_t i = 0; i < index; ++i) {
+            const EventRecord& earlier = data.events.slots[i];
+            if (earlier.x != spot.x || earlier.y != spot.y || earlier.facing != spot.facing) continue;
+            if (earlier.trigger != "_" && earlier.trigger != spot.trigger) continue;
+            warn(lines.records[index].fieldLine,
+                 "this spot never fires: the spot on line " + std::to_string(lines.records[i].fieldLine) +
+                     " has the same place, facing and " +
+                     (earlier.trigger == "_" ? std::string("the trigger \"_\"") : std::string("trigger")) +
+                     " and always wins");
+            return;
+        }
+    }
+
+    fs::path directory_;
+    Report& report_;
+    std::optional<Reach> startReach_;
+};
+
+}  // namespace
+
+Report checkCastle(const std::string& directory) {
+    Report report;
+    const fs::path dir = directory;
+    const std::string gameFile = (dir / layout::gameFileName).string();
+    GameFileReader values;
+    GameFileReader positions;
+    if (!values.open(gameFile) || !positions.open(gameFile)) return report;
+    report.readable = true;
+
+    GameData data;
+    readMazeGrid(values, data.grid, nullptr);
+    data.start = readStart(values);
+    readEventTable(values, data.events);
+    const SourceLines lines = readSourceLines(positions);
+
+    Checker(dir, report).run(data, lines);
+    return report;
+}
+
+std::string formatWarning(const Warning& warning) {
+    std::string location = warning.file;
+    if (warning.line > 0) location += ":" + std::to_string(warning.line);
+    return location + ": warning: " + warning.message;
+}
+
+}  // namespace brask::check

@@ -1,0 +1,99 @@
+// brask-tool paint's pictures: 640 x 480 canvases of palette indexes, the castle's views drawn
+// by casting a ray per column through the grid, the marks an author asks for on walls, and the
+// 8-bit run-length encoded BMP files they are stored in. Pure and deterministic: the same castle
+// gives the same bytes on every run. Any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "game.h"
+
+namespace brask::paint {
+
+inline constexpr int canvasWidth = 640;
+inline constexpr int canvasHeight = 480;
+
+// ---- palette ----------------------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Fixed colours, whatever the light.
+enum Special : std::uint8_t { black = 0, magenta = 1, white = 2, red = 3, darkRed = 4, gold = 5, shadow = 6 };
+inline constexpr int specialCount = 16;
+
+// Materials, each in `shades` steps from full light (0) to near darkness.
+enum Material : int {
+    stone, coolStone, mortar, brick, moss, wood, darkWood, iron, flagstone, floorJoint, ceiling, fire,
+    cloth, brass, sky, materialCount
+};
+inline constexpr int shades = 16;
+
+std::uint8_t shaded(Material material, int shade);  // shade clamped to 0..shades-1
+const std::array<Rgb, 256>& palette();
+
+// ---- canvas -----------------------------------------------------------------------------------
+
+struct Canvas {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(canvasWidth * canvasHeight, black);
+
+    void set(int x, int y, std::uint8_t index) {
+        if (x >= 0 && x < canvasWidth && y >= 0 && y < canvasHeight) {
+            pixels[static_cast<std::size_t>(y) * canvasWidth + x] = index;
+        }
+    }
+    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * canvasWidth + x]; }
+    void fillRect(int x0, int y0, int x1, int y1, std::uint8_t index);
+};
+
+// Text in the game's own 8 x 8 font, each font pixel `scale` x `scale`, centred across the canvas.
+void drawCentredText(Canvas& canvas, int top, std::string_view text, int scale, std::uint8_t index,
+                     bool withShadow);
+
+// ---- marks ------------------------------------------------------------------------------------
+
+// Things drawn on the wall that a cell faces, where the author's paint.txt asks for them.
+enum class Mark { door, portcullis, window, shelves, hearth, altar, banner, well };
+
+// The mark's name in paint.txt ("door", ...), and back; false for an unknown name.
+std::string_view markName(Mark mark);
+bool markFromName(std::string_view name, Mark& mark);
+
+struct WallKey {
+    int x, y;
+    Direction facing;  // the side of cell (x, y) the wall stands on
+    bool operator<(const WallKey& o) const { return std::tie(x, y, facing) < std::tie(o.x, o.y, o.facing); }
+};
+using Marks = std::map<WallKey, Mark>;
+
+// One line of paint.txt that could not be used, 1-based.
+struct MarkProblem {
+    int line;
+    std::string message;
+};
+
+// paint.txt: one mark per line, "row,column,facing,name" (the facing a letter n, w, s or e, as in
+// game.txt's records); blank lines and lines starting with "#" are skipped. Marks on walls that are
+// not there (an open side, outside the grid) are reported and left out.
+Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkProblem>& problems);
+
+// ---- pictures ---------------------------------------------------------------------------------
+
+// The view from cell (x, y) facing `facing`. The walls of each cell take their look from the cell's
+// grid value: 2 brick, 3 mossy stone, 4 wood panelling, any other value stone blocks.
+void drawView(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int x, int y, Direction facing);
+void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start);
+// Magenta everywhere but the sign: the game lays it over the fatal frame.
+void drawGameOver(Canvas& canvas);
+
+// The whole file: headers, the palette and the RLE8 rows (runs and absolute stretches).
+std::vector<std::uint8_t> encodeBmpRle8(const Canvas& canvas);
+
+}  // namespace brask::paint

@@ -1,0 +1,27 @@
+// The title and the game-over picture.
+#include <algorithm>
+
+#include "paint.h"
+
+namespace brask::paint {
+
+// The castle as seen from its start, darkened behind a banner with the name.
+void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start) {
+    if (isShowablePosition(grid, start)) drawView(canvas, grid, {}, start.x, start.y, start.facing);
+    canvas.fillRect(40, 110, 599, 250, shadow);
+    canvas.fillRect(44, 114, 595, 246, darkRed);
+    drawCentredText(canvas, 140, "CASTLE BRASK", 5, gold, true);
+    drawCentredText(canvas, 200, "a maze of stone and shadow", 2, white, false);
+    canvas.fillRect(120, 290, 519, 330, shadow);
+    drawCentredText(canvas, 302, "Press any key to enter", 2, white, false);
+}
+
+void drawGameOver(Canvas& canvas) {
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), magenta);
+    canvas.fillRect(110, 120, 529, 300, darkRed);
+    canvas.fillRect(114, 124, 525, 296, black);
+    drawCentredText(canvas, 160, "GAME OVER", 5, red, false);
+    drawCentredText(canvas, 240, "Press any key", 2, white, false);
+}
+
+}  // namespace brask::paint
