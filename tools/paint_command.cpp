@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "castle_layout.h"
 #include "commands.h"
+#include "files.h"
 #include "paint.h"
 
 namespace brask::tool {
@@ -20,15 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* marksFileName = "paint.txt";
+constexpr std::size_t marksFileLimit = 1u << 20;  // a line per wall is a few kilobytes at most
 
 paint::Marks readMarksBeside(const fs::path& gameFile, const MazeGrid& grid) {
     const fs::path path = gameFile.parent_path() / marksFileName;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (files::readWholeFile(path.string(), marksFileLimit, text) != files::ReadResult::ok) return {};
     std::vector<paint::MarkProblem> problems;
-    paint::Marks marks = paint::readMarks(text.str(), grid, problems);
+    paint::Marks marks = paint::readMarks(text, grid, problems);
     for (const auto& problem : problems) {
         std::fprintf(stderr, "%s:%d: warning: %s\n", path.string().c_str(), problem.line, problem.message.c_str());
     }

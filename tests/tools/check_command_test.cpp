@@ -146,7 +146,7 @@ const std::vector<BrokenCastle>& brokenCastles() {
          {"game.txt:3: warning: cell (row 2, column 3) facing east: img/2_3_e.bmp has damaged or missing pixel data"},
          [](const fs::path& c) { writeFile(c / "img/2_3_e.bmp", readPrefix(c / "img/2_3_e.bmp", 3000)); }},
         {"a directory named like a view picture", baseCastle,
-         {"game.txt:5: warning: cell (row 4, column 1) facing west: img/4_1_w.bmp is not a regular file"},
+         {"game.txt:5: warning: cell (row 4, column 1) facing west: img/4_1_w.bmp is not a readable regular file"},
          [](const fs::path& c) {
              removeFile(c / "img/4_1_w.bmp");
              fs::create_directory(c / "img/4_1_w.bmp");

@@ -3,13 +3,14 @@
 #include "castle_check.h"
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "bitmap_format.h"
 #include "castle_layout.h"
+#include "files.h"
 #include "game.h"
 
 namespace brask::check {
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uintmax_t largestPictureBytes = 64u << 20;  // far above any 640 x 480 BMP
+constexpr std::size_t largestPictureBytes = 64u << 20;  // far above any 640 x 480 BMP
 
 const char* const facingNames[4] = {"north", "west", "south", "east"};
 
@@ -94,49 +95,37 @@ Reach reachableFrom(const MazeGrid& grid, int startX, int startY) {
 
 // ---- files beside game.txt ------------------------------------------------------------------
 
-bool isRegularFile(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
-std::optional<std::vector<std::uint8_t>> readSmallFile(const fs::path& path, std::uintmax_t limit) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error || size > limit) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
-    return bytes;
-}
+// The game's own existence test: what it finds here, the game finds too.
+bool isRegularFile(const fs::path& path) { return files::isReadableRegularFile(path.string()); }
 
 // What is wrong with a picture, or nothing when the game shows it whole.
 std::optional<std::string> pictureProblem(const fs::path& directory, const std::string& name) {
     const fs::path path = directory / name;
     std::error_code error;
     if (!fs::exists(path, error)) return name + " is missing";
-    if (!isRegularFile(path)) return name + " is not a regular file";
-    const auto bytes = readSmallFile(path, largestPictureBytes);
-    if (!bytes) return name + " cannot be read";
+    std::string bytes;
+    switch (files::readWholeFile(path.string(), largestPictureBytes, bytes)) {
+        case files::ReadResult::cannotOpen: return name + " is not a readable regular file";
+        case files::ReadResult::tooLarge: return name + " is too large to be a 640 x 480 picture";
+        case files::ReadResult::ok: break;
+    }
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     bitmap::BitmapLayout layout;
-    if (parseBitmapHeader(*bytes, layout) != bitmapLoaded) return name + " is not a BMP picture the game reads";
+    if (parseBitmapHeader(file, layout) != bitmapLoaded) return name + " is not a BMP picture the game reads";
     if (layout.width != layout::pictureWidth || layout.height != layout::pictureHeight) {
         return name + " is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + ", not " +
                std::to_string(layout::pictureWidth) + " x " + std::to_string(layout::pictureHeight);
     }
     std::vector<Colour> pixels(static_cast<std::size_t>(layout::pictureWidth) * layout::pictureHeight);
     const PixelTarget target{pixels.data(), layout::pictureWidth, layout::pictureHeight, layout::pictureWidth};
-    if (decodeBitmapPixels(*bytes, layout, target) != bitmapLoaded) {
-        return name + " has damaged or missing pixel data";
-    }
+    if (decodeBitmapPixels(file, layout, target) != bitmapLoaded) return name + " has damaged or missing pixel data";
     return std::nullopt;
 }
 
 bool isOggFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    return in.read(magic, 4) && std::string_view(magic, 4) == "OggS";
+    files::ReadOnlyFile file;
+    std::uint8_t magic[4] = {};
+    return file.open(path.string()) && file.readAt(0, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
 }
 
 // ---- the checks ------------------------------------------------------------------------------
