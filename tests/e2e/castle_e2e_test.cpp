@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "display.h"
+#include "frame_rules.h"
 #include "font_cga8x8.h"
 #include "signal_analysis.h"
 #include "temp_dir.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using brask::test::blend;
 using brask::test::ChildProcess;
 using brask::test::XServer;
 using brask::testing::TempDir;
@@ -50,20 +52,6 @@ Picture picture(const std::string& name) {
     const brask::PixelTarget target{p.pixels.data(), 640, 480, 640};
     EXPECT_EQ(brask::decodeBitmap(bytes, target), brask::bitmapLoaded) << name;
     return p;
-}
-
-// d + floor((s - d) * a / 256) for each of red, green and blue.
-std::uint32_t blend(std::uint32_t colour, std::uint32_t below) {
-    const int a = static_cast<int>(colour >> 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int s = static_cast<int>((colour >> shift) & 0xFF);
-        const int d = static_cast<int>((below >> shift) & 0xFF);
-        const int diff = (s - d) * a;
-        const int step = diff >= 0 ? diff / 256 : -((-diff + 255) / 256);
-        out |= static_cast<std::uint32_t>(d + step) << shift;
-    }
-    return out;
 }
 
 std::string hex(std::uint32_t v) {
@@ -153,6 +141,15 @@ protected:
         }
     }
 
+    // A new game's first frame, then three steps north past the cellar passage.
+    void walkFromTheGateToTheCrossroads() {
+        walk(XK_space, "7_2_n.bmp", "YF");
+        expectPlayerAt("7_2_n.bmp", 2, 7);
+        walk(XK_Up, "6_2_n.bmp", "W");  // no spot here: the welcome message
+        walk(XK_Up, "5_2_n.bmp", "W");
+        walk(XK_Up, "4_2_n.bmp", "S");
+    }
+
     // The player's minimap box, yellow over the view.
     void expectPlayerAt(const std::string& name, int x, int y) {
         const int px = 5 + 10 * x + 4, py = 5 + 10 * y + 4;
@@ -188,11 +185,7 @@ TEST_F(CastleEndToEnd, ExploredDiedInTwiceAndLeft) {
     screenshot("castle-title");
 
     // Game 1: through the hall to the chapel, where taking the cup is fatal.
-    walk(XK_space, "7_2_n.bmp", "YF");
-    expectPlayerAt("7_2_n.bmp", 2, 7);
-    walk(XK_Up, "6_2_n.bmp", "W");  // no spot here: the welcome message
-    walk(XK_Up, "5_2_n.bmp", "W");
-    walk(XK_Up, "4_2_n.bmp", "S");
+    walkFromTheGateToTheCrossroads();
     walk(XK_Right, "4_2_e.bmp", "W");
     walk(XK_Up, "4_3_e.bmp", "T");
     walk(XK_Up, "4_4_e.bmp", "C");
@@ -205,10 +198,7 @@ TEST_F(CastleEndToEnd, ExploredDiedInTwiceAndLeft) {
     // Game 2: down the mossy passage into the pit.
     press(XK_space);
     waitForTitle();
-    walk(XK_space, "7_2_n.bmp", "YF");
-    walk(XK_Up, "6_2_n.bmp", "W");
-    walk(XK_Up, "5_2_n.bmp", "W");
-    walk(XK_Up, "4_2_n.bmp", "S");
+    walkFromTheGateToTheCrossroads();
     walk(XK_Right, "4_2_e.bmp", "W");
     walk(XK_Up, "4_3_e.bmp", "T");
     walk(XK_Up, "4_4_e.bmp", "C");
@@ -223,15 +213,13 @@ TEST_F(CastleEndToEnd, ExploredDiedInTwiceAndLeft) {
     // Game 3: the library's diary names the letter that raises the portcullis.
     press(XK_space);
     waitForTitle();
-    walk(XK_space, "7_2_n.bmp", "YF");
-    walk(XK_Up, "6_2_n.bmp", "W");
-    walk(XK_Up, "5_2_n.bmp", "W");
-    walk(XK_Up, "4_2_n.bmp", "S");
+    walkFromTheGateToTheCrossroads();
     walk(XK_Left, "4_2_w.bmp", "W");
     walk(XK_Up, "4_1_w.bmp", "W");
     walk(XK_Right, "4_1_n.bmp", "W");
     walk(XK_Up, "3_1_n.bmp", "W");
     walk(XK_Up, "2_1_n.bmp", "T");
+    screenshot("castle-corridor");
     walk(XK_Left, "2_1_w.bmp", "W");
     walk(XK_Up, "2_0_w.bmp", "AP");
     walk(XK_r, "2_0_w.bmp", "T\"T");

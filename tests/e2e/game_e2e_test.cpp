@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "bmp_writer.h"
+#include "frame_rules.h"
 #include "font_cga8x8.h"
 #include "temp_dir.h"
 #include "xvfb_fixture.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using brask::test::blend;
 using brask::test::ChildProcess;
 using brask::test::XServer;
 using brask::testing::TempDir;
@@ -38,20 +40,6 @@ std::string hex(std::uint32_t v) {
 // Every view picture is one colour of its own, so the frame tells which one is shown.
 std::uint32_t viewColour(int x, int y, int facing) {
     return 0x000000u + static_cast<std::uint32_t>((40 + 30 * y) << 16 | (40 + 35 * x) << 8 | (60 + 50 * facing));
-}
-
-// d + floor((s - d) * a / 256) for each of red, green and blue.
-std::uint32_t blend(std::uint32_t colour, std::uint32_t below) {
-    const int a = static_cast<int>(colour >> 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int s = static_cast<int>((colour >> shift) & 0xFF);
-        const int d = static_cast<int>((below >> shift) & 0xFF);
-        const int diff = (s - d) * a;
-        const int step = diff >= 0 ? diff / 256 : -((-diff + 255) / 256);
-        out |= static_cast<std::uint32_t>(d + step) << shift;
-    }
-    return out;
 }
 
 // A column of three cells at x 2, y 5 to 7; the start at the bottom, facing north.

@@ -8,26 +8,13 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "tool_run.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using brask::testing::ToolRun;
 
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string(BRASK_TOOL) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+ToolRun runTool(const std::string& arguments) { return brask::testing::runBraskTool(arguments + " 2>/dev/null"); }
 
 const char* const workedExample =
     "0,0,0,0,0,0\n0,1,1,1,0,0\n0,1,0,1,0,0\n0,1,0,1,1,0\n0,1,0,0,1,0\n0,1,1,1,1,0\n0,0,1,0,0,0\n0,0,1,0,0,0\n"

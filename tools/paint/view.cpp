@@ -147,10 +147,9 @@ bool drawWindow(double u, double v, Surface& s) {
         s = {stone, -2};  // the sill
         return true;
     }
-    if (!insideArch(u, v, 0.11, 0.18, 0.09)) return false;
+    if (v >= 0.55 || !insideArch(u, v, 0.11, 0.18, 0.09)) return false;
     if (std::abs(u - 0.5) < 0.008 || std::abs(v - 0.39) < 0.008) s = {iron, 2};
-    else if (v < 0.55) s = {sky, static_cast<int>((v - 0.18) * 8.0), false};
-    else return false;
+    else s = {sky, static_cast<int>((v - 0.18) * 8.0), false};
     return true;
 }
 
