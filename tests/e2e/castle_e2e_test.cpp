@@ -72,7 +72,9 @@ protected:
     void SetUp() override {
         fs::copy(castleData, dir.path(), fs::copy_options::recursive);
         fs::copy_file(BRASK_BINARY, dir.path() / "brask");
-        server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
+        // On a 640 x 480 screen full screen shows the picture unscaled, so window pixels are picture
+        // pixels.
+        server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
         game = std::make_unique<ChildProcess>(
             (dir.path() / "brask").string(), std::vector<std::string>{},
             std::vector<std::string>{"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=disk",
