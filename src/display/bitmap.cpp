@@ -92,7 +92,7 @@ void settleAlpha(PixelFormat& format, int bitCount) {
 // Reads the bit-field masks of a compression-3 file. Headers of 108 bytes and more hold all four;
 // the 52- and 56-byte headers hold red, green, blue (and alpha) at the same place inside them;
 // shorter headers are followed by three masks.
-bool readMasks(std::span<const std::uint8_t> f, std::uint32_t headerSize, PixelFormat& format) {
+bool readMasks(PictureSource& file, std::uint32_t headerSize, PixelFormat& format) {
     const std::uint64_t insideHeader = fileHeaderBytes + 40;
     std::uint64_t at = fileHeaderBytes + headerSize;
     bool withAlpha = false;
@@ -103,11 +103,12 @@ bool readMasks(std::span<const std::uint8_t> f, std::uint32_t headerSize, PixelF
         at = insideHeader;
         withAlpha = headerSize >= 56;
     }
-    if (!holds(f, at, withAlpha ? 16 : 12)) return false;
-    format.red = makeChannelMask(u32At(f, at));
-    format.green = makeChannelMask(u32At(f, at + 4));
-    format.blue = makeChannelMask(u32At(f, at + 8));
-    format.alpha = makeChannelMask(withAlpha ? u32At(f, at + 12) : 0);
+    const std::span<const std::uint8_t> f = file.bytesAt(at, withAlpha ? 16 : 12);
+    if (!holds(f, 0, withAlpha ? 16 : 12)) return false;
+    format.red = makeChannelMask(u32At(f, 0));
+    format.green = makeChannelMask(u32At(f, 4));
+    format.blue = makeChannelMask(u32At(f, 8));
+    format.alpha = makeChannelMask(withAlpha ? u32At(f, 12) : 0);
     return true;
 }
 
@@ -281,55 +282,107 @@ RowConverter chooseRowConverter(const BitmapLayout& layout) {
 
 // ---- plain rows ---------------------------------------------------------------------------------
 
-int decodePlainRows(std::span<const std::uint8_t> file, const BitmapLayout& layout,
-                    const PixelTarget& target) {
+// Bytes at the start of a row that hold its first `pixels` pixels.
+std::uint64_t rowBytesFor(const BitmapLayout& layout, std::int64_t pixels) {
+    return (static_cast<std::uint64_t>(pixels) * storedBitsPerPixel(layout.bitCount) + 7) / 8;
+}
+
+// Rows whose pixel bytes are all in the file; the last row's padding may be missing.
+std::int64_t completeRowsOf(const BitmapLayout& layout, std::uint64_t fileSize) {
+    if (layout.dataOffset > fileSize || layout.rowDataBytes > fileSize - layout.dataOffset) return 0;
+    const std::uint64_t after = fileSize - layout.dataOffset - layout.rowDataBytes;
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(after / layout.rowStride + 1, layout.height));
+}
+
+// Only rows inside the area are converted, only complete ones, and of each only the part the area
+// shows is read. Which rows those are is settled before any is converted, so the rows can be
+// converted top row first whatever the storage order; writing the target upwards, as bottom-up file
+// order would, is about a quarter slower.
+int decodePlainRows(PictureSource& file, const BitmapLayout& layout, const PixelTarget& target) {
     const std::int64_t areaWidth = std::min<std::int64_t>(layout.width, target.width);
     const std::int64_t areaHeight = std::min<std::int64_t>(layout.height, target.height);
+    const std::int64_t completeRows = completeRowsOf(layout, file.size());
+    // The stored rows that reach the area, [first, last]; rows past completeRows are missing.
+    const std::int64_t first = layout.bottomUp ? layout.height - areaHeight : 0;
+    const std::int64_t last = std::min(layout.bottomUp ? layout.height - 1 : areaHeight - 1, completeRows - 1);
+    if (last < first) return completeRows < layout.height ? bitmapUnreadable : bitmapLoaded;
 
-    // Rows whose pixel bytes are all in the file; the last row's padding may be missing.
-    std::int64_t completeRows = 0;
-    if (holds(file, layout.dataOffset, layout.rowDataBytes)) {
-        const std::uint64_t after = file.size() - layout.dataOffset - layout.rowDataBytes;
-        completeRows = static_cast<std::int64_t>(
-            std::min<std::uint64_t>(after / layout.rowStride + 1, layout.height));
-    }
+    const std::uint64_t used = rowBytesFor(layout, areaWidth);
+    const auto rows = static_cast<std::uint64_t>(last - first + 1);
+    if (rows > pictureReadLimit / used) return bitmapUnreadable;
+    // Rows close together come in one read; the rows of a very wide picture lie far apart, and
+    // each is read alone. Both stop short only when the file shrank after it was opened.
+    const std::uint64_t spanBytes = (rows - 1) * layout.rowStride + used;
+    const bool inOneBlock = spanBytes <= rowBlockLimit;
+    std::span<const std::uint8_t> block;
+    if (inOneBlock) block = file.bytesAt(layout.dataOffset + static_cast<std::uint64_t>(first) * layout.rowStride, spanBytes);
 
-    // Only rows inside the area are converted, and only complete ones: those among the first
-    // completeRows stored. Which rows those are is settled before any is converted, so the rows
-    // can be converted top row first whatever the storage order; writing the target upwards, as
-    // bottom-up file order would, is about a quarter slower.
     const FastFormat fast(layout.format);
     const RowContext ctx{&layout, &fast};
     const RowConverter convert = chooseRowConverter(layout);
+    bool rowMissing = completeRows < layout.height;
     for (std::int64_t pictureRow = 0; pictureRow < areaHeight; ++pictureRow) {
         const std::int64_t stored = layout.bottomUp ? layout.height - 1 - pictureRow : pictureRow;
-        if (stored >= completeRows) continue;
-        const std::uint8_t* src = file.data() + layout.dataOffset + stored * layout.rowStride;
-        convert(src, target.pixels + pictureRow * target.pitch, areaWidth, ctx);
+        if (stored > last) continue;
+        const std::uint64_t fromFirst = static_cast<std::uint64_t>(stored - first) * layout.rowStride;
+        const std::span<const std::uint8_t> row =
+            inOneBlock ? (holds(block, fromFirst, used) ? block.subspan(fromFirst, used) : std::span<const std::uint8_t>())
+                       : file.bytesAt(layout.dataOffset + static_cast<std::uint64_t>(stored) * layout.rowStride, used);
+        if (row.size() < used) {
+            rowMissing = true;
+            continue;
+        }
+        convert(row.data(), target.pixels + pictureRow * target.pitch, areaWidth, ctx);
     }
-    return completeRows < layout.height ? bitmapUnreadable : bitmapLoaded;
+    return rowMissing ? bitmapUnreadable : bitmapLoaded;
 }
 
 // ---- run-length encoded rows --------------------------------------------------------------------
+
+// The run-length data, taken byte by byte from `from` in pieces, to the end of the file or to
+// pictureReadLimit bytes, whichever comes first.
+class ByteStream {
+public:
+    ByteStream(PictureSource& file, std::uint64_t from)
+        : file_(file), next_(from),
+          end_(from >= file.size() ? from : from + std::min(file.size() - from, pictureReadLimit)) {}
+
+    bool take(unsigned& byte) {
+        if (pos_ == piece_.size()) {
+            if (next_ >= end_) return false;
+            piece_ = file_.bytesAt(next_, static_cast<std::size_t>(std::min(pieceBytes, end_ - next_)));
+            pos_ = 0;
+            if (piece_.empty()) return false;
+            next_ += piece_.size();
+        }
+        byte = piece_[pos_++];
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t pieceBytes = 64 * 1024;
+    PictureSource& file_;
+    std::uint64_t next_;  // where the next piece starts
+    const std::uint64_t end_;
+    std::span<const std::uint8_t> piece_;
+    std::size_t pos_ = 0;
+};
 
 // Decodes compression 1 (8 bits) and 2 (4 bits). The cursor may rest on the picture's right or
 // bottom edge, but no pixel may be written past it: a run or delta that would leave the picture,
 // or data that ends before the end-of-bitmap code, stops with bitmapUnreadable.
 class RunLengthDecoder {
 public:
-    RunLengthDecoder(std::span<const std::uint8_t> file, const BitmapLayout& layout,
-                     const PixelTarget& target)
-        : file_(file), layout_(layout), target_(target),
+    RunLengthDecoder(PictureSource& file, const BitmapLayout& layout, const PixelTarget& target)
+        : data_(file, layout.dataOffset), layout_(layout), target_(target),
           areaWidth_(std::min<std::int64_t>(layout.width, target.width)),
-          areaHeight_(std::min<std::int64_t>(layout.height, target.height)),
-          pos_(layout.dataOffset) {}
+          areaHeight_(std::min<std::int64_t>(layout.height, target.height)) {}
 
     int run() {
         for (;;) {
-            if (!holds(file_, pos_, 2)) return bitmapUnreadable;
-            const unsigned count = file_[pos_];
-            const unsigned value = file_[pos_ + 1];
-            pos_ += 2;
+            unsigned count = 0;
+            unsigned value = 0;
+            if (!data_.take(count) || !data_.take(value)) return bitmapUnreadable;
             if (count > 0) {
                 if (!writeRun(count, value)) return bitmapUnreadable;
                 continue;
@@ -342,13 +395,15 @@ public:
                     break;
                 case 1:  // end of bitmap
                     return bitmapLoaded;
-                case 2:  // delta: right and up (towards later stored rows)
-                    if (!holds(file_, pos_, 2)) return bitmapUnreadable;
-                    x_ += file_[pos_];
-                    row_ += file_[pos_ + 1];
-                    pos_ += 2;
+                case 2: {  // delta: right and up (towards later stored rows)
+                    unsigned right = 0;
+                    unsigned up = 0;
+                    if (!data_.take(right) || !data_.take(up)) return bitmapUnreadable;
+                    x_ += right;
+                    row_ += up;
                     if (x_ > layout_.width || row_ > layout_.height) return bitmapUnreadable;
                     break;
+                }
                 default:
                     if (!writeAbsolute(value)) return bitmapUnreadable;
                     break;
@@ -380,29 +435,27 @@ private:
         return true;
     }
 
-    // Absolute mode: `count` literal indexes, their bytes padded to a 16-bit word.
+    // Absolute mode: `count` literal indexes, their bytes padded to a 16-bit word. A missing pad
+    // byte is left to the next code's read to find.
     bool writeAbsolute(unsigned count) {
         if (!fits(count)) return false;
-        const std::uint64_t bytes = layout_.bitCount == 8 ? count : (count + 1) / 2;
+        const unsigned bytes = layout_.bitCount == 8 ? count : (count + 1) / 2;
+        unsigned byte = 0;
         for (unsigned i = 0; i < count; ++i) {
-            const std::uint64_t at = pos_ + (layout_.bitCount == 8 ? i : i / 2);
-            if (at >= file_.size()) return false;
-            const unsigned byte = file_[at];
-            const unsigned index =
-                layout_.bitCount == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0x0F);
+            if ((layout_.bitCount == 8 || i % 2 == 0) && !data_.take(byte)) return false;
+            const unsigned index = layout_.bitCount == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0x0F);
             put(x_ + i, index);
         }
         x_ += count;
-        pos_ += bytes + (bytes & 1);
+        if (bytes % 2 == 1) data_.take(byte);
         return true;
     }
 
-    std::span<const std::uint8_t> file_;
+    ByteStream data_;
     const BitmapLayout& layout_;
     const PixelTarget& target_;
     const std::int64_t areaWidth_;
     const std::int64_t areaHeight_;
-    std::uint64_t pos_;
     std::int64_t x_ = 0;
     std::int64_t row_ = 0;  // stored row: 0 is the picture's bottom row
 };
@@ -459,7 +512,10 @@ Colour convertPixelValue(std::uint32_t value, const PixelFormat& format) {
            channel(format.blue);
 }
 
-int parseBitmapHeader(std::span<const std::uint8_t> f, BitmapLayout& layout) {
+// Reads at most the two headers, the colour table and the masks: about 1,100 bytes, wherever the
+// header size puts the table.
+int parseBitmapHeader(PictureSource& file, BitmapLayout& layout) {
+    const std::span<const std::uint8_t> f = file.bytesAt(0, fileHeaderBytes + bitmapHeaderBytesRead(108));
     if (!holds(f, 0, fileHeaderBytes + 4) || f[0] != 'B' || f[1] != 'M') return bitmapUnreadable;
     const std::uint32_t headerSize = u32At(f, 14);
     const std::uint64_t headerBytesRead = bitmapHeaderBytesRead(headerSize);
@@ -500,34 +556,46 @@ int parseBitmapHeader(std::span<const std::uint8_t> f, BitmapLayout& layout) {
     out.rowDataBytes = (static_cast<std::uint64_t>(width) * storedBitsPerPixel(out.bitCount) + 7) / 8;
     out.rowStride = (out.rowDataBytes + 3) / 4 * 4;
 
+    // `f` is left here: the reads below may replace its bytes.
+    const std::uint32_t storedDataOffset = u32At(f, 10);
     const std::uint64_t tableStart = fileHeaderBytes + headerSize;
     std::uint64_t tableBytes = 0;
     if (out.bitCount <= 8) {
         const int entries = 1 << out.bitCount;
         const int entryBytes = headerSize == 12 ? 3 : 4;
         tableBytes = static_cast<std::uint64_t>(entries) * entryBytes;
-        readPalette(f, tableStart, entryBytes, entries, out.palette);
+        readPalette(file.bytesAt(tableStart, static_cast<std::size_t>(tableBytes)), 0, entryBytes, entries, out.palette);
     }
 
     if (compression == 3) {
-        if (!readMasks(f, headerSize, out.format)) return bitmapUnreadable;
+        if (!readMasks(file, headerSize, out.format)) return bitmapUnreadable;
     } else {
         out.format = defaultFormat(out.bitCount);
     }
     settleAlpha(out.format, out.bitCount);
 
-    out.dataOffset = u32At(f, 10);
+    out.dataOffset = storedDataOffset;
     if (out.dataOffset == 0) out.dataOffset = tableStart + tableBytes;
     layout = out;
     return bitmapLoaded;
 }
 
-int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
-                       const PixelTarget& target) {
+int parseBitmapHeader(std::span<const std::uint8_t> file, BitmapLayout& layout) {
+    MemoryPicture source(file);
+    return parseBitmapHeader(source, layout);
+}
+
+int decodeBitmapPixels(PictureSource& file, const BitmapLayout& layout, const PixelTarget& target) {
     if (layout.compression == 1 || layout.compression == 2) {
         return RunLengthDecoder(file, layout, target).run();
     }
     return decodePlainRows(file, layout, target);
+}
+
+int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
+                       const PixelTarget& target) {
+    MemoryPicture source(file);
+    return decodeBitmapPixels(source, layout, target);
 }
 
 std::string normaliseBitmapPath(std::string_view path) {

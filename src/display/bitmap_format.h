@@ -1,12 +1,17 @@
 // The BMP reader's inner parts, open to its tests, the decode tool and the benchmark.
 //
-// Everything here is pure and works on bytes in memory (bitmap.cpp, with the x86-64 row forms in
-// bitmap_rows_x86_64.cpp), except readBitmapFile, which reads a file into a buffer owned by the
-// caller (bitmap_load.cpp). Any thread may call these; nothing here touches the screen.
-// decodeBitmap (display.h) is parseBitmapHeader followed by decodeBitmapPixels.
+// The reader (bitmap.cpp, with the x86-64 row forms in bitmap_rows_x86_64.cpp) takes a picture's
+// bytes from a PictureSource: the whole file in memory (decodeBitmap, the tests, the fuzzer) or an
+// open file read by offset (loadBitmap, bitmap_load.cpp; PictureFile, bitmap_file.cpp), through the
+// same code. It asks only for what the picture can use for its target: the headers, the colour
+// table, the masks and the rows that reach the target, never more than pictureReadLimit bytes. Any
+// thread may call these; nothing here touches the screen. decodeBitmap (display.h) is
+// parseBitmapHeader followed by decodeBitmapPixels.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +19,10 @@
 #include <vector>
 
 #include "display.h"
+
+namespace brask::files {
+class ReadOnlyFile;
+}
 
 namespace brask::bitmap {
 
@@ -68,18 +77,77 @@ struct BitmapLayout {
 // A target the decoder may write: pixels, a positive size, a pitch of at least the width.
 bool targetUsable(const PixelTarget& t);
 
+// The most bytes one picture costs to read, and to hold at once: run-length data past it, or plain
+// rows for a target so large that they would need more, make the picture unreadable.
+inline constexpr std::uint64_t pictureReadLimit = 64u << 20;
+// Plain rows that reach the target are read in one piece when they lie within this span of the file;
+// farther apart (a very wide picture), each row's part that the target shows is read alone.
+inline constexpr std::uint64_t rowBlockLimit = 16u << 20;
+
+// Where the reader takes a picture's bytes from. One source belongs to one thread at a time.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    // The file's length in bytes.
+    virtual std::uint64_t size() const = 0;
+    // The bytes [at, at + count) that the file holds: fewer at its end, none past it. `count` is at
+    // most pictureReadLimit. Valid until the next call.
+    virtual std::span<const std::uint8_t> bytesAt(std::uint64_t at, std::size_t count) = 0;
+};
+
+// A whole file in memory, which the caller keeps for the source's life.
+class MemoryPicture final : public PictureSource {
+public:
+    explicit MemoryPicture(std::span<const std::uint8_t> file) : file_(file) {}
+    std::uint64_t size() const override { return file_.size(); }
+    std::span<const std::uint8_t> bytesAt(std::uint64_t at, std::size_t count) override {
+        if (at >= file_.size()) return {};
+        return file_.subspan(static_cast<std::size_t>(at), std::min<std::uint64_t>(count, file_.size() - at));
+    }
+
+private:
+    std::span<const std::uint8_t> file_;
+};
+
+// A picture file opened through the file module (a regular file, never waited for) and read by
+// offset where the reader asks. What it reads lands in `buffer`, which the caller may keep between
+// loads so that loading many pictures allocates once; it holds at most pictureReadLimit bytes.
+class PictureFile final : public PictureSource {
+public:
+    explicit PictureFile(std::vector<std::uint8_t>& buffer);
+    ~PictureFile() override;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // False when the file cannot be opened or is not a regular file.
+    bool open(const std::string& path);
+    std::uint64_t size() const override;
+    std::span<const std::uint8_t> bytesAt(std::uint64_t at, std::size_t count) override;
+
+private:
+    std::unique_ptr<files::ReadOnlyFile> file_;
+    std::vector<std::uint8_t>& buffer_;
+};
+
+// Decodes a picture file into the target as loadBitmap does, without a screen: bitmapLoaded,
+// bitmapCannotOpen, bitmapUnreadable, or bitmapNoTarget for an unusable target.
+int decodeBitmapFile(const std::string& path, const PixelTarget& target);
+
 // Reads and checks the file and bitmap headers, the colour table and the masks. Returns
 // bitmapLoaded with `layout` filled, or bitmapUnreadable when anything is refused or missing.
+int parseBitmapHeader(PictureSource& file, BitmapLayout& layout);
 int parseBitmapHeader(std::span<const std::uint8_t> file, BitmapLayout& layout);
 
 // Decodes the pixel rows of a parsed file into the target: bitmapLoaded, or bitmapUnreadable when
-// the data ends early or a run leaves the picture (what was written stays).
+// the data ends early, a run leaves the picture or the rows would cost more than pictureReadLimit
+// (what was written stays).
+int decodeBitmapPixels(PictureSource& file, const BitmapLayout& layout, const PixelTarget& target);
 int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
                        const PixelTarget& target);
 
 // Reads a whole regular file into `buffer` (resized to the file's length). Returns bitmapLoaded,
-// or bitmapCannotOpen when it cannot be opened or is not a regular file (a FIFO or a directory
-// is refused without blocking).
+// bitmapCannotOpen when it cannot be opened or is not a regular file (a FIFO or a directory is
+// refused without blocking), or bitmapUnreadable, unread, when it is larger than pictureReadLimit.
 int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer);
 
 // The game's path rule: the other platform's separator (a backslash on Linux) turned into this one's.

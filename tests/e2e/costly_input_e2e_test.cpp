@@ -1,6 +1,6 @@
-// Inputs whose cost is what the file says, on the real brask with its audio on: an event text
-// followed by 1 GB of NUL bytes, 200 MB of empty lines after the last record, and a castle folder
-// 1,012 bytes deep. Each castle must play as a small one does:
+// Inputs whose cost is what the file says, on the real brask with its audio on: view pictures of
+// 4 GB and 32 GB (sparse), an event text followed by 1 GB of NUL bytes, 200 MB of empty lines after
+// the last record, and a castle folder 1,012 bytes deep. Each castle must play as a small one does:
 // the title, the view, the text, Escape, exit status 0, and a peak memory close to that of the same
 // castle without the costly part, measured in the same run.
 #include <X11/keysym.h>
@@ -79,18 +79,23 @@ struct Played {
 
 class CostlyInput : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        TempDir dir;
-        writeCastle(dir.path());
-        const Played plain = play(dir.path());
+    // The plain castle is measured once, by the first test that runs. (A failure in SetUpTestSuite
+    // would only skip the tests.)
+    void SetUp() override {
+        if (plainPeakKilobytes > 0) return;
+        TempDir plainDir;
+        writeCastle(plainDir.path());
+        const Played plain = play(plainDir.path());
         ASSERT_TRUE(plain.failure.empty()) << "the plain castle: " << plain.failure;
+        ASSERT_EQ(plain.end.exitStatus, 0) << "the plain castle";
         plainPeakKilobytes = plain.end.peakKilobytes;
     }
 
     // Title, a key, the north view with the spot's text, a left turn to the west view, Escape.
     static Played play(const std::filesystem::path& root) {
         Played played;
-        auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
+        // On a 640 x 480 screen full screen shows the picture unscaled: window pixels are picture pixels.
+        auto server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
         CastleRun game(root / "brask", {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"});
         const auto fail = [&](const std::string& why) {
             played.end = game.waitForEnd(1s);
@@ -139,6 +144,14 @@ protected:
 };
 
 long CostlyInput::plainPeakKilobytes = 0;
+
+// The picture's own 640 x 480 rows come first; the rest of the 4 GB is never needed.
+TEST_F(CostlyInput, ViewPicturesOf4And32GigabytesShowTheirRows) {
+    writeCastle(dir.path());
+    growSparse(dir.path() / "img/3_2_n.bmp", 4ull << 30);
+    growSparse(dir.path() / "img/3_2_w.bmp", 32ull << 30);
+    expectPlaysLikeThePlainCastle(dir.path());
+}
 
 // The text line runs on through 1 GB of NUL bytes to the end of the file; only its start is kept.
 TEST_F(CostlyInput, EventTextFollowedByAGigabyteOfNulBytes) {
