@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "keyboard.h"
+#include "key_post.h"
+#include "key_translate_x11.h"
 
 namespace {
 
