@@ -1,11 +1,15 @@
-// Opening and reading files with Win32 calls. Still to come here: TextFile::read in the system's
-// text mode, and executablePath.
+// Opening and reading files with Win32 calls, text files in the system's text mode, and the
+// program's own path from its module.
 #include "files.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
+
+#include "text_mode.h"
 
 namespace brask::files {
 
@@ -56,5 +60,36 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::
 
 // Sparse files are not looked into here: everything counts as data.
 std::uint64_t ReadOnlyFile::dataFrom(std::uint64_t offset) const { return std::min(offset, size_); }
+
+// Text mode as the system's C library reads it: CR LF arrives as LF, and a byte 26 ends the data.
+std::size_t TextFile::read(std::uint8_t* into, std::size_t bytes) {
+    std::size_t produced = 0;
+    std::array<std::uint8_t, 64 * 1024> stored;
+    while (!ended_ && produced < bytes) {
+        // One byte more than is wanted, so that a CR at the end of the piece can see its LF.
+        const std::size_t want = std::min(stored.size(), bytes - produced + 1);
+        const std::size_t got = file_.readAt(position_, stored.data(), want);
+        if (got == 0) break;
+        const bool endsFile = got < want;
+        const TextModeStep step = translateTextMode({stored.data(), got}, endsFile, {into + produced, bytes - produced});
+        position_ += step.consumed;
+        produced += step.produced;
+        ended_ = step.ended;
+        if (step.consumed == 0 && step.produced == 0) break;
+    }
+    return produced;
+}
+
+// The module's file name in the system's ANSI code page. It is cut to the buffer without saying
+// so except by filling it: grow it until the name fits, so that no length is cut.
+std::string executablePath() {
+    for (DWORD room = MAX_PATH; room <= 32768 * 2; room *= 2) {
+        std::vector<char> path(room);
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), room);
+        if (length == 0) return {};
+        if (length < room) return std::string(path.data(), length);
+    }
+    return {};
+}
 
 }  // namespace brask::files

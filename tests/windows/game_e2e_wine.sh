@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# brask.exe end to end under Wine, against the Linux brask on the same castle:
+#   - the Linux game on a 640 x 480 Xvfb shows the title and a frame for each key of a walk to the
+#     door and its "o" trigger; those screens are the reference;
+#   - brask.exe on the 1280 x 960 display of $DISPLAY (full screen, scaled exactly 2 x) must show
+#     each of them scaled 2 x, pixel for pixel, after the same keys;
+#   - Alt+Enter gives the centred window with the last frame in its 640 x 480 client area;
+#   - Escape ends it with status 0; without game.txt it says so in a message box and ends with 1;
+#   - brask-tool.exe dump prints what the Linux one prints, for LF and CR LF files; a byte 26 ends
+#     the Windows read only.
+# Usage: game_e2e_wine.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR   (Wine set up and DISPLAY set by the caller)
+set -euo pipefail
+win_build=$(realpath "$1")
+linux_build=$(realpath "$2")
+source_dir=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d /tmp/brask-wine-e2e.XXXXXX)
+artefacts="$win_build/e2e"
+rm -rf "$artefacts"
+mkdir -p "$artefacts"
+wine_display=$DISPLAY
+failures=0
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+shot() {  # DISPLAY FILE
+  timeout 20 import -display "$1" -window root "png:$2" 2>/dev/null
+}
+differing_pixels() {  # A B: how many pixels differ (a large number when the sizes differ)
+  compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }' || true
+}
+
+start_xvfb() {  # WIDTHxHEIGHT: prints the display
+  local fd
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  local number
+  read -r -t 20 number <&"$fd"
+  echo ":$number"
+}
+
+make_castle() {  # DIR PROGRAM
+  mkdir -p "$1"
+  cp -r "$source_dir/data/game.txt" "$source_dir/data/img" "$source_dir/data/sfx" "$1/"
+  cp "$2" "$1/"
+}
+
+# Waits until the screen stops changing and differs from PREVIOUS; saves it as OUT.
+wait_for_new_screen() {  # DISPLAY PREVIOUS OUT
+  local deadline=$((SECONDS + 30)) last="$work/last.png" now="$work/now.png"
+  shot "$1" "$last"
+  while [ $SECONDS -lt $deadline ]; do
+    sleep 0.3
+    shot "$1" "$now"
+    if [ "$(differing_pixels "$now" "$last")" = 0 ] && { [ -z "$2" ] || [ "$(differing_pixels "$now" "$2")" != 0 ]; }; then
+      cp "$now" "$3"
+      return 0
+    fi
+    cp "$now" "$last"
+  done
+  return 1
+}
+
+# Waits until the screen (cut to GEOMETRY when given) equals EXPECTED exactly; saves what it saw.
+wait_for_screen() {  # DISPLAY EXPECTED SAVE_AS [GEOMETRY]
+  local deadline=$((SECONDS + ${WAIT_SECONDS:-40})) now="$work/wine.png" diff=""
+  while [ $SECONDS -lt $deadline ]; do
+    shot "$1" "$now"
+    if [ -n "${4:-}" ]; then convert "$now" -crop "$4" +repage "$now"; fi
+    diff=$(differing_pixels "$now" "$2")
+    if [ "$diff" = 0 ]; then cp "$now" "$3"; return 0; fi
+    sleep 0.3
+  done
+  cp "$now" "$3"
+  echo "  $diff pixels differ; saw $3, wanted $2"
+  return 1
+}
+
+keys=(space Up Up Left Up Right Up Up Up Up Right Up Left o)
+
+# ---- the reference: the Linux game --------------------------------------------------------------
+linux_display=$(start_xvfb 640x480)
+make_castle "$work/linux" "$linux_build/castle/brask"
+DISPLAY=$linux_display SDL_AUDIODRIVER=dummy "$work/linux/brask" >"$work/linux.out" 2>&1 &
+linux_pid=$!
+pids+=($linux_pid)
+DISPLAY=$linux_display xdotool mousemove 320 240
+wait_for_new_screen "$linux_display" "" "$artefacts/linux-0.png" || { echo "the Linux game showed no title"; exit 1; }
+previous="$artefacts/linux-0.png"
+for i in "${!keys[@]}"; do
+  DISPLAY=$linux_display xdotool key "${keys[$i]}"
+  wait_for_new_screen "$linux_display" "$previous" "$artefacts/linux-$((i + 1)).png" ||
+    { echo "the Linux game did not change after ${keys[$i]}"; exit 1; }
+  previous="$artefacts/linux-$((i + 1)).png"
+done
+DISPLAY=$linux_display xdotool key Escape
+wait "$linux_pid" || { echo "the Linux game ended with status $?"; exit 1; }
+
+# ---- brask.exe, full screen at 2 x ---------------------------------------------------------------
+make_castle "$work/win" "$win_build/castle/brask.exe"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/win-audio.raw" SDL_DISKAUDIODELAY=0 \
+  wine "$work/win/brask.exe" >"$work/win.out" 2>&1 &
+win_pid=$!
+pids+=($win_pid)
+xdotool mousemove 640 480
+convert "$artefacts/linux-0.png" -scale 200% "$work/want.png"
+if WAIT_SECONDS=60 wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-0.png"; then
+  pass "the title, full screen, is the Linux title scaled 2 x"
+else
+  fail "the title under Wine"
+fi
+for i in "${!keys[@]}"; do
+  xdotool key "${keys[$i]}"
+  convert "$artefacts/linux-$((i + 1)).png" -scale 200% "$work/want.png"
+  if wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-$((i + 1)).png"; then
+    pass "after key $((i + 1)) (${keys[$i]}) the frame is the Linux frame scaled 2 x"
+  else
+    fail "after key $((i + 1)) (${keys[$i]})"
+  fi
+done
+last=${#keys[@]}
+# The "o" trigger changed the text panel: its frame differs from the one before.
+if [ "$(differing_pixels "$artefacts/linux-$last.png" "$artefacts/linux-$((last - 1)).png")" != 0 ]; then
+  pass "the letter trigger o changed the frame"
+else
+  fail "the letter trigger o changed nothing"
+fi
+
+# Alt+Enter: the centred window, its client area the last frame unscaled.
+xdotool key alt+Return
+sleep 1
+window=$(xdotool search --name '^brask$' | head -n 1 || true)
+if [ -n "$window" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Wine draws the frame itself: equal borders left, right and below, the caption above.
+  border=$(( (WIDTH - 640) / 2 ))
+  client_x=$((X + border))
+  client_y=$((Y + HEIGHT - 480 - border))
+  if wait_for_screen "$wine_display" "$artefacts/linux-$last.png" "$artefacts/wine-window.png" "640x480+$client_x+$client_y"; then
+    pass "Alt+Enter: a 640 x 480 client area showing the frame unscaled"
+  else
+    fail "Alt+Enter: the window's client area ($WIDTH x $HEIGHT at $X,$Y)"
+  fi
+  centre_x=$((X + WIDTH / 2))
+  centre_y=$((Y + HEIGHT / 2))
+  if [ $((centre_x - 640)) -ge -1 ] && [ $((centre_x - 640)) -le 1 ] && [ $((centre_y - 480)) -ge -1 ] && [ $((centre_y - 480)) -le 1 ]; then
+    pass "the window is centred (its middle at $centre_x,$centre_y)"
+  else
+    fail "the window is not centred: its middle is at $centre_x,$centre_y"
+  fi
+else
+  fail "no window named brask after Alt+Enter"
+fi
+shot "$wine_display" "$artefacts/wine-window-screen.png"
+
+xdotool key Escape
+status=0
+timeout 30 tail --pid="$win_pid" -f /dev/null || true
+wait "$win_pid" || status=$?
+if [ "$status" = 0 ]; then pass "Escape ends brask.exe with status 0"; else fail "Escape: status $status"; fi
+if [ -s "$work/win-audio.raw" ] && [ -n "$(tr -d '\0' <"$work/win-audio.raw" | head -c 1)" ]; then
+  pass "the tune played through SDL ($(stat -c %s "$work/win-audio.raw") bytes of audio)"
+else
+  fail "no audio came out of brask.exe"
+fi
+
+# ---- without game.txt -----------------------------------------------------------------------------
+rm "$work/win/game.txt"
+wine "$work/win/brask.exe" >"$work/missing.out" 2>/dev/null &
+missing_pid=$!
+pids+=($missing_pid)
+box=""
+for _ in $(seq 1 100); do
+  box=$(xdotool search --name '^brask$' 2>/dev/null | head -n 1 || true)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+if [ -n "$box" ]; then
+  pass "a message box tells that game.txt is missing"
+  shot "$wine_display" "$artefacts/wine-missing-game-file.png"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus "$box" 2>/dev/null || true
+  xdotool key Return
+else
+  fail "no message box for the missing game.txt"
+fi
+status=0
+timeout 30 tail --pid="$missing_pid" -f /dev/null || kill "$missing_pid" 2>/dev/null || true
+wait "$missing_pid" || status=$?
+if [ "$status" = 1 ]; then pass "a missing game.txt ends with status 1"; else fail "a missing game.txt: status $status"; fi
+if grep -q "Can't locate game file!" "$work/missing.out"; then
+  pass "the line reached standard output too"
+else
+  fail "standard output: $(cat "$work/missing.out")"
+fi
+
+# ---- brask-tool.exe dump -------------------------------------------------------------------------
+tool_exe="$win_build/tools/brask-tool.exe"
+linux_tool="$linux_build/tools/brask-tool"
+sed 's/\r$//' "$source_dir/data/game.txt" >"$work/lf.txt"
+sed 's/\r*$/\r/' "$work/lf.txt" >"$work/crlf.txt"
+# A byte 26 after the third event record: the Windows read stops there.
+awk 'NR == 19 { printf "%s\032", $0; next } { print }' "$work/lf.txt" >"$work/sub.txt"
+head -n 18 "$work/lf.txt" >"$work/cut.txt"
+printf '%s' "$(sed -n 19p "$work/lf.txt")" >>"$work/cut.txt"
+"$linux_tool" dump "$work/lf.txt" >"$work/linux-lf.dump"
+"$linux_tool" dump "$work/sub.txt" >"$work/linux-sub.dump"
+"$linux_tool" dump "$work/cut.txt" >"$work/linux-cut.dump"
+for name in lf crlf sub; do
+  wine "$tool_exe" dump "Z:$work/$name.txt" >"$work/win-$name.dump" 2>/dev/null || fail "brask-tool.exe dump $name.txt failed"
+done
+if cmp -s "$work/win-lf.dump" "$work/linux-lf.dump"; then pass "dump of an LF file: byte for byte as on Linux"; else fail "dump of an LF file differs"; fi
+if cmp -s "$work/win-crlf.dump" "$work/linux-lf.dump"; then pass "dump of a CR LF file: byte for byte as on Linux"; else fail "dump of a CR LF file differs"; fi
+if cmp -s "$work/win-sub.dump" "$work/linux-cut.dump" && ! cmp -s "$work/linux-sub.dump" "$work/linux-cut.dump"; then
+  pass "a byte 26 ends the Windows read only"
+else
+  fail "the byte 26 file"
+fi
+cp "$work"/*.dump "$artefacts/"
+
+echo "Windows end to end: $failures failures; screens in $artefacts"
+[ "$failures" = 0 ]
