@@ -23,5 +23,5 @@ set(ENV{PKG_CONFIG_LIBDIR} "${BRASK_WINDOWS_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
-# Tests run the .exe files under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests run the .exe files under Wine (wine-run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
