@@ -22,10 +22,10 @@ std::string viewPicturePath(int x, int y, Direction facing) {
     return programDir() + "/" + layout::viewPictureName(x, y, facing);
 }
 
-// Each picture is tested right before its own load, in the order north, west, south, east.
-// The screen closes as the program ends, too fast to read the line there, so it also goes to
-// standard error.
-bool loadViewImages(ViewImages& viewImages, int x, int y) {
+// Tested in the order north, west, south, east, so the line names the first missing one. This runs
+// before the screen opens, so printLine writes to standard output; the copy on standard error is
+// kept for whoever reads the line there.
+bool viewPicturesPresent(int x, int y) {
     for (Direction facing = 0; facing < 4; ++facing) {
         const std::string name = viewPicturePath(x, y, facing);
         if (!files::isReadableRegularFile(name)) {
@@ -35,11 +35,16 @@ bool loadViewImages(ViewImages& viewImages, int x, int y) {
             showFailureNotice(line);
             return false;
         }
-        auto image = createImage(640, 480);
-        if (image) loadBitmap(name, image.get());
-        viewImages.images[x][y][facing] = std::move(image);
     }
     return true;
+}
+
+void loadViewImages(ViewImages& viewImages, int x, int y) {
+    for (Direction facing = 0; facing < 4; ++facing) {
+        auto image = createImage(640, 480);
+        if (image) loadBitmap(viewPicturePath(x, y, facing), image.get());
+        viewImages.images[x][y][facing] = std::move(image);
+    }
 }
 
 std::unique_ptr<Image> loadGameOverImage() {

@@ -175,9 +175,13 @@ std::string_view facingLetter(Direction facing);
 // programDir + "/img/" + y + "_" + x + "_" + letter + ".bmp"
 std::string viewPicturePath(int x, int y, Direction facing);
 
-// Loads the four view pictures of a cell, north, west, south, east, each tested right before
-// its load. On a missing one: the " not found!" line (screen and standard error), and false.
-bool loadViewImages(ViewImages& viewImages, int x, int y);
+// Tests that the four view pictures of a cell exist, north, west, south, east. On a missing one:
+// the " not found!" line (standard output, or the screen when one is open, and standard error),
+// and false. Reads no picture.
+bool viewPicturesPresent(int x, int y);
+// Decodes the four view pictures of a cell, north, west, south, east, into new Images (a file
+// that fails to decode leaves its Image as created). Needs the screen open.
+void loadViewImages(ViewImages& viewImages, int x, int y);
 std::unique_ptr<Image> loadGameOverImage();
 void showTitlePicture();
 

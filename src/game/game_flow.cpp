@@ -16,7 +16,23 @@ struct LoadedGame {
     ChannelHandle music = 0;
 };
 
-// Start-up steps 3 to 11; false when the program must end (no window, a missing view picture).
+// The grid, and every view picture's existence in the grid's order, before any window: a castle
+// with a missing picture ends with its line, nothing decoded and no window flashing up.
+bool readGridFindingEveryPicture(GameFileReader& reader, MazeGrid& grid) {
+    return readMazeGrid(reader, grid, [](int x, int y) { return viewPicturesPresent(x, y); });
+}
+
+void loadEveryViewPicture(const MazeGrid& grid, ViewImages& views) {
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) {
+            if (isWalkable(grid, x, y)) loadViewImages(views, x, y);
+        }
+    }
+}
+
+// The title goes up as soon as the screen is open and stays while the audio starts and the
+// pictures decode, which is most of the start-up. Keys pressed meanwhile wait in the key queue
+// until the title loop takes them. False when there is no window.
 bool startUp(GameFileReader& reader, LoadedGame& game) {
     // Without a window no key could ever arrive and the title would wait for ever.
     if (openScreen(screenWidth, screenHeight, 32, 2, fullScreen | alphaPrimitives, 0) != 0) {
@@ -24,12 +40,11 @@ bool startUp(GameFileReader& reader, LoadedGame& game) {
         return false;
     }
     hideMouseCursor();
+    showTitlePicture();
     initAudio();
     game.music = loadMusic(programDir() + "/sfx/tombreel.mo3");
     game.gameOver = loadGameOverImage();
-    const bool complete = readMazeGrid(reader, game.data.grid,
-                                       [&game](int x, int y) { return loadViewImages(game.views, x, y); });
-    if (!complete) return false;
+    loadEveryViewPicture(game.data.grid, game.views);
     game.data.start = readStart(reader);
     readEventTable(reader, game.data.events);
     reader.close();
@@ -69,20 +84,22 @@ int runGame() {
         return 1;
     }
     LoadedGame game;
+    if (!readGridFindingEveryPicture(reader, game.data.grid)) return 1;
     if (!startUp(reader, game)) {
         shutdownAudio();
         return 1;
     }
     playChannel(game.music);
 
+    // The title is on the screen already from the start-up.
     for (;;) {
-        showTitlePicture();
         waitKey();
         if (play(game) == PlayEnd::quit) break;
         // The fatal frame and the game-over picture become visible together.
         putImage(0, 0, game.gameOver.get(), PutMode::transparent);
         unlockScreen(-1, -1);
         waitKey();
+        showTitlePicture();
     }
     shutdownAudio();
     return 0;

@@ -53,18 +53,23 @@ const char* const gameText =
 
 const char facingLetters[] = {'n', 'w', 's', 'e'};
 
+// The corridor's twelve view pictures, each in its own colour.
+void writeViewPictures(TempDir& dir) {
+    for (int y = 5; y <= 7; ++y) {
+        for (int facing = 0; facing < 4; ++facing) {
+            const std::string name = "img/" + std::to_string(y) + "_2_" + facingLetters[facing] + ".bmp";
+            dir.write(name, brask::testing::solidBmp24(640, 480, viewColour(2, y, facing)));
+        }
+    }
+}
+
 class GameEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::filesystem::path program = dir.path() / "brask";
         std::filesystem::copy_file(BRASK_BINARY, program);
         dir.write("game.txt", gameText);
-        for (int y = 5; y <= 7; ++y) {
-            for (int facing = 0; facing < 4; ++facing) {
-                const std::string name = "img/" + std::to_string(y) + "_2_" + facingLetters[facing] + ".bmp";
-                dir.write(name, brask::testing::solidBmp24(640, 480, viewColour(2, y, facing)));
-            }
-        }
+        writeViewPictures(dir);
         dir.write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
         // Magenta everywhere but a red block in the middle.
         dir.write("img/gameover.bmp", brask::testing::bmp24(640, 480, [](int x, int y) {
@@ -258,6 +263,7 @@ TEST(GameWithoutData, NoDisplaySaysSoInOneLineAndEndsWithStatusOne) {
     TempDir dir;
     std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
     dir.write("game.txt", gameText);
+    writeViewPictures(dir);  // missing pictures would end the start-up before the screen is tried
     ChildProcess game((dir.path() / "brask").string(), {}, {"DISPLAY", "SDL_AUDIODRIVER=dummy"});
     int status = -1;
     ASSERT_TRUE(game.wait(status, 10s)) << "the game must not wait for a window that never comes";

@@ -64,7 +64,8 @@ void writeCastle(const TempDir& dir) {
 bool audioIsRunning(const std::filesystem::path& output, std::chrono::milliseconds timeout) {
     const auto giveUp = std::chrono::steady_clock::now() + timeout;
     std::error_code error;
-    const auto first = std::filesystem::file_size(output, error);
+    // The title is up before the audio starts, so the driver may not have made its file yet.
+    const auto first = std::filesystem::exists(output, error) ? std::filesystem::file_size(output, error) : 0;
     do {
         const auto now = std::filesystem::file_size(output, error);
         if (!error && now > first) return true;

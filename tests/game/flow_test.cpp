@@ -99,13 +99,14 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
 
 TEST_F(Flow, StartUpInOrderThenTitleThenOneFrameThenQuit) {
     EXPECT_EQ(run({"x", escape}), 0);
-    std::vector<std::string> expected = {"openScreen 640 480 32 2 65 0", "hideMouseCursor", "initAudio",
+    std::vector<std::string> expected = {"openScreen 640 480 32 2 65 0", "hideMouseCursor",
+                                         "loadBitmap $DIR/img/kestrand.bmp screen", "initAudio",
                                          "loadMusic $DIR/sfx/tombreel.mo3", "createImage 640 480",
                                          "loadBitmap $DIR/img/gameover.bmp image"};
     append(expected, viewLoads(5));
     append(expected, viewLoads(6));
     append(expected, viewLoads(7));
-    append(expected, {"playChannel 7", "loadBitmap $DIR/img/kestrand.bmp screen", "waitKey \"x\"", "pollKey \"\\x1b\""});
+    append(expected, {"playChannel 7", "waitKey \"x\"", "pollKey \"\\x1b\""});
     append(expected, frameCalls("7_2_n.bmp", 7, {"The gate.", "Go north."}));
     append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio"});
     EXPECT_EQ(calls(), expected);
@@ -188,13 +189,26 @@ TEST_F(Flow, MissingGameFileEndsWithStatusOneBeforeAnyScreen) {
     EXPECT_EQ(calls(), std::vector<std::string>{"printLine \"Can't locate game file!\""});
 }
 
-TEST_F(Flow, MissingViewPictureEndsTheStartUp) {
-    std::filesystem::remove(dir.path() / "img/6_2_s.bmp");
-    EXPECT_EQ(run({"x"}), 1);
-    const auto tail = from("loadBitmap $DIR/img/6_2_w.bmp image");
-    EXPECT_EQ(tail, (std::vector<std::string>{"loadBitmap $DIR/img/6_2_w.bmp image",
-                                              "printLine \"$DIR/img/6_2_s.bmp not found!\"", "shutdownAudio"}))
-        << "north and west loaded, south missing, nothing after";
+TEST_F(Flow, MissingViewPictureEndsBeforeAnyScreenWithNothingDecoded) {
+    // A missing picture in each row: the first in the grid's order, north, west, south, east, is named.
+    struct Case {
+        std::vector<std::string> removed;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"5_2_n.bmp"}, "5_2_n.bmp"},
+        {{"6_2_s.bmp"}, "6_2_s.bmp"},
+        {{"7_2_e.bmp"}, "7_2_e.bmp"},
+        {{"7_2_w.bmp", "6_2_e.bmp"}, "6_2_e.bmp"},
+        {{"6_2_e.bmp", "6_2_w.bmp"}, "6_2_w.bmp"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (const auto& name : c.removed) std::filesystem::remove(dir.path() / "img" / name);
+        EXPECT_EQ(run({"x"}), 1) << c.named;
+        EXPECT_EQ(calls(), std::vector<std::string>{"printLine \"$DIR/img/" + c.named + " not found!\""})
+            << "no screen, no audio, nothing decoded";
+    }
 }
 
 TEST_F(Flow, PicturesThatAreNoFilesCountAsMissing) {
@@ -202,6 +216,31 @@ TEST_F(Flow, PicturesThatAreNoFilesCountAsMissing) {
     std::filesystem::create_directory(dir.path() / "img/7_2_n.bmp");
     EXPECT_EQ(run({"x"}), 1);
     EXPECT_EQ(count("printLine \"$DIR/img/7_2_n.bmp not found!\""), 1u);
+}
+
+TEST_F(Flow, KeysPressedWhileLoadingWaitForTheTitleLoop) {
+    // Typed as the title goes up, while the audio starts and the pictures decode.
+    auto& rec = resetRecording(dir.str());
+    rec.pressAfter = "loadBitmap $DIR/img/kestrand.bmp screen";
+    rec.pressed = {"x", up, escape};
+    int status = -1;
+    try {
+        status = runGame();
+    } catch (const ScriptEnded&) {
+    }
+    EXPECT_EQ(status, 0) << "all three keys taken, the last one quits";
+    const auto all = calls();
+    const auto taken = std::find_if(all.begin(), all.end(), [](const std::string& c) {
+        return c.rfind("waitKey", 0) == 0 || c.rfind("pollKey", 0) == 0;
+    });
+    const auto started = std::find(all.begin(), all.end(), "playChannel 7");
+    ASSERT_NE(started, all.end());
+    EXPECT_GT(taken, started) << "no key is taken before everything is loaded";
+    EXPECT_EQ(count("waitKey"), 1u);
+    EXPECT_EQ(count("waitKey \"x\""), 1u) << "the first key leaves the title";
+    EXPECT_EQ(count("putImage 0 0 6_2_n.bmp opaque"), 2u)
+        << "the first frame takes the step north, the third key quits there";
+    EXPECT_EQ(count("loadBitmap $DIR/img/kestrand.bmp screen"), 1u) << "the title is drawn once";
 }
 
 TEST_F(Flow, NoWindowEndsWithStatusOne) {

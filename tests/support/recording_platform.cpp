@@ -15,7 +15,12 @@ Recording theRecording;
 std::map<const Image*, std::string> imageLabels;
 int emptyPolls = 0;
 
-void record(std::string line) { theRecording.calls.push_back(std::move(line)); }
+void record(std::string line) {
+    const bool pressNow = !theRecording.pressAfter.empty() && line == theRecording.pressAfter;
+    theRecording.calls.push_back(std::move(line));
+    auto& keys = theRecording.keys;
+    if (pressNow) keys.insert(keys.end(), theRecording.pressed.begin(), theRecording.pressed.end());
+}
 
 std::string hex(Colour colour) {
     char text[16];

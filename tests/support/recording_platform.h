@@ -21,6 +21,10 @@ struct Recording {
     int idlePollsBeforeEnd = 3;      // empty polls after the last key before ScriptEnded
     std::string gameDir;             // executablePath() answers gameDir + "/brask"
     int openScreenResult = 0;
+    // Keys that arrive while the program runs: right after the call `pressAfter` is recorded,
+    // `pressed` joins the end of `keys`, as a key typed at that moment reaches the key queue.
+    std::string pressAfter;
+    std::vector<KeyString> pressed;
 };
 
 // Clears the record and points the game at `gameDir`.
