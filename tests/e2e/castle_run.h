@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,7 @@ struct CastleEnd {
     int exitStatus = -1;          // when it exited
     int signal = 0;               // when a signal ended it
     double cpuSeconds = 0;        // user + system, the whole run
-    long peakKilobytes = 0;       // peak resident set
+    long peakKilobytes = 0;       // peak resident set of the game's own image (VmHWM); 0 if unseen
     std::chrono::milliseconds took{0};  // from the start of waitForEnd
 };
 
@@ -106,6 +107,7 @@ public:
         int status = 0;
         rusage usage{};
         for (;;) {
+            samplePeak();
             const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
             if (done == pid_) break;
             if (std::chrono::steady_clock::now() - started > timeout) {
@@ -131,10 +133,19 @@ public:
     std::string errorOutput() const { return readAll(errorPath_); }
 
 private:
-    static void fill(CastleEnd& end, const rusage& usage) {
+    // The kernel's ru_maxrss for a child also counts the test process's own size when it forked
+    // (large under ASan's quarantine), so the game's peak is read from its own image while it runs.
+    void samplePeak() {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) peakSeen_ = std::max(peakSeen_, std::stol(line.substr(6)));
+        }
+    }
+
+    void fill(CastleEnd& end, const rusage& usage) const {
         end.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        end.peakKilobytes = usage.ru_maxrss;
+        end.peakKilobytes = peakSeen_;  // 0 when it ended before the first look
     }
 
     static std::string readAll(const std::filesystem::path& path) {
@@ -143,6 +154,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    long peakSeen_ = 0;
     std::filesystem::path outputPath_;
     std::filesystem::path errorPath_;
 };

@@ -268,6 +268,7 @@ TEST_P(HostileCastle, EndsCleanlyWithinSeconds) {
                 << outcome.errors;
             break;
     }
+    // A game that ends at start-up may be gone before its memory is looked at (peak 0).
     EXPECT_LT(end.peakKilobytes, peerPeak + peakAllowanceKilobytes) << "memory sized by a file";
 }
 
