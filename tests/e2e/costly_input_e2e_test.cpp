@@ -15,6 +15,7 @@
 #include "bmp_writer.h"
 #include "castle_run.h"
 #include "font_cga8x8.h"
+#include "frame_rules.h"
 #include "temp_dir.h"
 #include "xvfb_fixture.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using brask::test::XServer;
+using brask::test::blend;
 using brask::testing::CastleEnd;
 using brask::testing::CastleRun;
 using brask::testing::TempDir;
@@ -31,20 +33,6 @@ constexpr std::uint32_t northColour = 0x40A050;
 constexpr std::uint32_t westColour = 0xA07030;
 // Peak memory a costly castle may take beyond the plain castle's: far below any file's size here.
 constexpr long allowedExtraKilobytes = 48 * 1024;
-
-// d + floor((s - d) * a / 256) for each of red, green and blue.
-std::uint32_t blend(std::uint32_t colour, std::uint32_t below) {
-    const int a = static_cast<int>(colour >> 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int s = static_cast<int>((colour >> shift) & 0xFF);
-        const int d = static_cast<int>((below >> shift) & 0xFF);
-        const int diff = (s - d) * a;
-        const int step = diff >= 0 ? diff / 256 : -((-diff + 255) / 256);
-        out |= static_cast<std::uint32_t>(d + step) << shift;
-    }
-    return out;
-}
 
 // One walkable cell at x 2, y 3, the start facing north, where a spot shows its text every frame.
 std::string gameText(const std::string& text) {
