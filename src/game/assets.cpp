@@ -54,6 +54,11 @@ std::unique_ptr<Image> loadGameOverImage() {
     return image;
 }
 
-void showTitlePicture() { loadBitmap(programDir() + "/" + std::string(layout::titlePictureName), nullptr); }
+// As a frame of its own: presented at its unlock, not at the display thread's next pass.
+void showTitlePicture() {
+    lockScreen();
+    loadBitmap(programDir() + "/" + std::string(layout::titlePictureName), nullptr);
+    unlockScreen(-1, -1);
+}
 
 }  // namespace brask

@@ -99,8 +99,9 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
 
 TEST_F(Flow, StartUpInOrderThenTitleThenOneFrameThenQuit) {
     EXPECT_EQ(run({"x", escape}), 0);
-    std::vector<std::string> expected = {"openScreen 640 480 32 2 65 0", "hideMouseCursor",
-                                         "loadBitmap $DIR/img/kestrand.bmp screen", "initAudio",
+    std::vector<std::string> expected = {"openScreen 640 480 32 2 65 0", "hideMouseCursor", "lockScreen",
+                                         "loadBitmap $DIR/img/kestrand.bmp screen", "unlockScreen -1 -1",
+                                         "initAudio",
                                          "loadMusic $DIR/sfx/tombreel.mo3", "createImage 640 480",
                                          "loadBitmap $DIR/img/gameover.bmp image"};
     append(expected, viewLoads(5));
@@ -115,24 +116,24 @@ TEST_F(Flow, StartUpInOrderThenTitleThenOneFrameThenQuit) {
 TEST_F(Flow, EscapeOnTheTitleStartsAGame) {
     EXPECT_EQ(run({escape, escape}), 0);
     EXPECT_EQ(count("waitKey"), 1u);
-    EXPECT_EQ(count("lockScreen"), 1u) << "the game ran one frame, for the second Escape";
+    EXPECT_EQ(count("lockScreen"), 2u) << "the title, then the game's one frame for the second Escape";
 }
 
 TEST_F(Flow, QuitKeysAndTheUpKeyThatIsNotOne) {
     EXPECT_EQ(run({"x", quitF1}), 0);
     EXPECT_EQ(run({"x", "", up, left}), -1) << "byte 255 then H walks on";
-    EXPECT_EQ(count("lockScreen"), 3u) << "first frame, the step, the turn";
+    EXPECT_EQ(count("lockScreen"), 4u) << "the title, the first frame, the step, the turn";
     EXPECT_EQ(run({"x", windowClose, windowClose}), -1) << "a close request is no quit key";
-    EXPECT_EQ(count("lockScreen"), 2u);
+    EXPECT_EQ(count("lockScreen"), 3u) << "the title and two frames";
     EXPECT_EQ(run({windowClose, escape}), 0) << "a close request on the title counts as any key";
 }
 
 TEST_F(Flow, IdleIterationsDrawNothingAndEveryKeyDraws) {
     EXPECT_EQ(run({"x"}), -1);
-    EXPECT_EQ(count("lockScreen"), 1u) << "only the first frame of the game";
+    EXPECT_EQ(count("lockScreen"), 2u) << "the title and only the first frame of the game";
     EXPECT_EQ(count("sleepMs 10"), 3u) << "the first frame's iteration and two idle ones";
     EXPECT_EQ(run({"x", "", "\xff" "P"}), -1) << "a blocked step back";
-    EXPECT_EQ(count("lockScreen"), 2u) << "a blocked step still draws a frame";
+    EXPECT_EQ(count("lockScreen"), 3u) << "a blocked step still draws a frame";
 }
 
 TEST_F(Flow, FrameOfTheQuitKeyIsDrawnFirstWithItsEvent) {
@@ -164,7 +165,8 @@ TEST_F(Flow, FatalEventShowsGameOverOverTheFrameThenTheTitleAgain) {
     std::vector<std::string> expected = {"pollKey \"\\xffH\""};
     append(expected, frameCalls("5_2_n.bmp", 5, {"You fall!"}));
     append(expected, {"playSoundFile $DIR/sfx/die.ogg", "putImage 0 0 gameover.bmp transparent",
-                      "unlockScreen -1 -1", "waitKey \"k\"", "loadBitmap $DIR/img/kestrand.bmp screen",
+                      "unlockScreen -1 -1", "waitKey \"k\"", "lockScreen",
+                      "loadBitmap $DIR/img/kestrand.bmp screen", "unlockScreen -1 -1",
                       "waitKey \"y\"", "pollKey \"\\x1b\"", "lockScreen", "putImage 0 0 7_2_n.bmp opaque"});
     EXPECT_EQ(std::vector<std::string>(trap, trap + static_cast<long>(expected.size())), expected)
         << "the new game starts at the start position";
