@@ -1,6 +1,6 @@
 // Processor time of presenting one whole frame (all 480 rows) on Xvfb at 3840 x 2160: full screen,
-// scaled 4 x by the server (Render) and by this process (no Render), beside the centred window's
-// unscaled present on the same screen size.
+// scaled 4 x by the server (Render), by this process, the way the game chooses by itself, and
+// without Render, beside the centred window's unscaled present on the same screen size.
 //
 //   x11_present_bench [frames]
 //
@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +52,16 @@ struct PerPresent {
     double wallMs = 0;
 };
 
-PerPresent measure(const std::vector<std::string>& serverArgs, int flags, int frames) {
+// scaling: BRASK_X11_SCALING for the screen ("server", "client"), or nullptr for the game's own
+// choice, the cheaper way timed over its first whole frames (here the warm-up frames).
+PerPresent measure(const std::vector<std::string>& serverArgs, int flags, const char* scaling, int frames) {
     auto server = brask::test::XServer::startXvfb({.width = 3840, .height = 2160, .depth = 24, .extraArgs = serverArgs});
     setenv("DISPLAY", server->displayName().c_str(), 1);
+    if (scaling != nullptr) {
+        setenv("BRASK_X11_SCALING", scaling, 1);
+    } else {
+        unsetenv("BRASK_X11_SCALING");
+    }
     PerPresent result;
     if (brask::openScreen(640, 480, 32, 2, flags | brask::alphaPrimitives, 0) != 0) return result;
     brask::fillBox(0, 0, 639, 479, 0xFF336699);
@@ -82,22 +90,30 @@ void print(const char* what, const PerPresent& p) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const PerPresent window = measure({}, 0, frames);
-    const PerPresent byServer = measure({}, brask::fullScreen, frames);
-    const PerPresent byClient = measure({"-extension", "RENDER"}, brask::fullScreen, frames);
-    if (window.wallMs <= 0 || byServer.wallMs <= 0 || byClient.wallMs <= 0) {
+    const PerPresent window = measure({}, 0, nullptr, frames);
+    const PerPresent byServer = measure({}, brask::fullScreen, "server", frames);
+    const PerPresent byClient = measure({}, brask::fullScreen, "client", frames);
+    const PerPresent cheaper = measure({}, brask::fullScreen, nullptr, frames);
+    const PerPresent noRender = measure({"-extension", "RENDER"}, brask::fullScreen, nullptr, frames);
+    if (window.wallMs <= 0 || byServer.wallMs <= 0 || byClient.wallMs <= 0 || cheaper.wallMs <= 0 ||
+        noRender.wallMs <= 0) {
         std::fprintf(stderr, "a screen did not open\n");
         return 1;
     }
     std::printf("One present of a whole frame on Xvfb 3840 x 2160 (mean of %d):\n", frames);
     print("window, 640 x 480 unscaled", window);
     print("full screen 4 x, scaled by the server", byServer);
-    print("full screen 4 x, scaled here (no Render)", byClient);
+    print("full screen 4 x, scaled here", byClient);
+    print("full screen 4 x, the cheaper way (chosen)", cheaper);
+    print("full screen 4 x, no Render (scaled here)", noRender);
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("  full screen by the server / window: client %.2f, together %.2f\n",
-                ratio(byServer.clientMs, window.clientMs),
-                ratio(byServer.clientMs + byServer.serverMs, window.clientMs + window.serverMs));
-    std::printf("  full screen here / window: client %.2f, together %.2f\n", ratio(byClient.clientMs, window.clientMs),
-                ratio(byClient.clientMs + byClient.serverMs, window.clientMs + window.serverMs));
+    for (const auto& [what, p] : {std::pair{"by the server", &byServer}, std::pair{"here", &byClient},
+                                  std::pair{"the cheaper way", &cheaper}}) {
+        std::printf("  full screen %s / window: client %.2f, together %.2f, wall %.2f\n", what,
+                    ratio(p->clientMs, window.clientMs),
+                    ratio(p->clientMs + p->serverMs, window.clientMs + window.serverMs), ratio(p->wallMs, window.wallMs));
+    }
+    std::printf("  the cheaper way / the faster of the two, wall: %.2f\n",
+                ratio(cheaper.wallMs, std::min(byServer.wallMs, byClient.wallMs)));
     return 0;
 }

@@ -419,7 +419,7 @@ std::uint32_t shownAtDepth(std::uint32_t rgb, int depth) {
 // Every pixel of the full-screen window: the test picture scaled `factor` times at (left, top),
 // black elsewhere.
 void expectScaledPicture(const XServer& server, ::Window window, int factor, int left, int top,
-                         int depth) {
+                         int depth, Colour shift = 0) {
     const test::Capture shown = server.captureAll(window);
     ASSERT_FALSE(shown.pixels.empty());
     int mismatches = 0;
@@ -429,7 +429,7 @@ void expectScaledPicture(const XServer& server, ::Window window, int factor, int
             const int px = x - left, py = y - top;
             const bool inside = px >= 0 && py >= 0 && px < 640 * factor && py < 480 * factor;
             const std::uint32_t expected =
-                inside ? shownAtDepth(test::expectedPicturePixel(px / factor, py / factor), depth) : 0;
+                inside ? shownAtDepth(test::expectedPicturePixel(px / factor, py / factor, shift), depth) : 0;
             if (shown.at(x, y) != expected && ++mismatches <= 5) {
                 report << " (" << x << "," << y << ") expected " << hex(expected) << " actual "
                        << hex(shown.at(x, y));
@@ -443,24 +443,39 @@ void expectScaledPicture(const XServer& server, ::Window window, int factor, int
     }
 }
 
+// Who scales: BRASK_X11_SCALING for this process's screen while it lives (nullptr: the cheaper way,
+// timed over the first whole frames).
+class ScalingWish {
+public:
+    explicit ScalingWish(const char* wish) {
+        if (wish != nullptr) setenv("BRASK_X11_SCALING", wish, 1);
+    }
+    ~ScalingWish() { unsetenv("BRASK_X11_SCALING"); }
+    ScalingWish(const ScalingWish&) = delete;
+    ScalingWish& operator=(const ScalingWish&) = delete;
+};
+
 TEST(FullScreenScaling, WholeFactorsGiveSolidSquaresInsideBlackBars) {
     struct Case {
         const char* what;
         int width, height, depth;
         std::vector<std::string> extraArgs;
+        const char* scaling;
         int factor, left, top;
     };
     const std::vector<Case> cases = {
-        {"1920 x 1080, scaled by the server", 1920, 1080, 24, {}, 2, 320, 60},
-        {"1920 x 1080 without Render, scaled here", 1920, 1080, 24, {"-extension", "RENDER"}, 2, 320, 60},
-        {"1920 x 1080 without shared memory", 1920, 1080, 24, {"-extension", "MIT-SHM"}, 2, 320, 60},
-        {"2560 x 1440", 2560, 1440, 24, {}, 3, 320, 0},
-        {"3840 x 2160", 3840, 2160, 24, {}, 4, 640, 120},
-        {"1280 x 960 at 16 bits without Render", 1280, 960, 16, {"-extension", "RENDER"}, 2, 0, 0},
+        {"1920 x 1080, scaled by the server", 1920, 1080, 24, {}, "server", 2, 320, 60},
+        {"1920 x 1080, scaled here though the server has Render", 1920, 1080, 24, {}, "client", 2, 320, 60},
+        {"1920 x 1080 without Render, scaled here", 1920, 1080, 24, {"-extension", "RENDER"}, nullptr, 2, 320, 60},
+        {"1920 x 1080 without shared memory", 1920, 1080, 24, {"-extension", "MIT-SHM"}, nullptr, 2, 320, 60},
+        {"2560 x 1440", 2560, 1440, 24, {}, nullptr, 3, 320, 0},
+        {"3840 x 2160", 3840, 2160, 24, {}, nullptr, 4, 640, 120},
+        {"1280 x 960 at 16 bits without Render", 1280, 960, 16, {"-extension", "RENDER"}, nullptr, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto server = XServer::startXvfb(serverOptions(c.width, c.height, c.depth, c.extraArgs));
+        ScalingWish wish(c.scaling);
         OpenScreen screen(*server, fullScreen | alphaPrimitives);
         ASSERT_NE(screen.window(), 0u);
         const XServer::WindowInfo info = server->windowInfo(screen.window());
@@ -480,6 +495,23 @@ TEST(FullScreenScaling, WholeFactorsGiveSolidSquaresInsideBlackBars) {
                 ASSERT_EQ(block.at(x, y), expected) << x << "," << y;
             }
         }
+    }
+}
+
+// While the cheaper way is found, whole frames go by the server and by us in turn, and changed
+// rows in between by us: every one of them, and every frame after the choice, shows exactly.
+TEST(FullScreenScaling, EveryFrameIsExactWhileTheCheaperWayIsFoundAndAfter) {
+    auto server = XServer::startXvfb(serverOptions(1920, 1080));
+    OpenScreen screen(*server, fullScreen | alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    for (Colour frame = 0; frame < 9; ++frame) {
+        SCOPED_TRACE("whole frame " + std::to_string(frame));
+        const Colour shift = (frame * 0x00251D13u) & 0x00FFFFFFu;  // alpha kept: boxes stay opaque
+        test::drawTestPicture(shift);
+        expectScaledPicture(*server, screen.window(), 2, 320, 60, 24, shift);
+        fillBox(100, 200, 100, 201, 0xFF123456);  // two rows changed outside a frame
+        ASSERT_TRUE(server->waitForPixel(screen.window(), 320 + 201, 60 + 403, 0x123456, 2s));
+        EXPECT_EQ(server->pixel(screen.window(), 320 + 201, 60 + 404), test::expectedPicturePixel(100, 202, shift));
     }
 }
 

@@ -140,24 +140,54 @@ bool setUpClientScaling() {
     return true;
 }
 
-void tearDownScaling() {
+void tearDownServerScaling() {
     if (x.windowPicture != 0) XRenderFreePicture(x.display, x.windowPicture);
     if (x.sourcePicture != 0) XRenderFreePicture(x.display, x.sourcePicture);
     if (x.sourcePixmap != 0) XFreePixmap(x.display, x.sourcePixmap);
     x.windowPicture = x.sourcePicture = 0;
     x.sourcePixmap = 0;
+}
+
+void tearDownClientScaling() {
     destroyStagingImage(x.scaled);
     x.scaledPixels = {};
 }
 
-// Server-side scaling where the server can; when it has no Render (or none for our visual), the
-// client scales instead.
+void tearDownScaling() {
+    tearDownServerScaling();
+    tearDownClientScaling();
+}
+
+enum class ScalingWish { cheaper, server, client };
+
+ScalingWish scalingWish() {
+    const char* value = std::getenv("BRASK_X11_SCALING");
+    const std::string_view wish = value != nullptr ? value : "";
+    if (wish == "server") return ScalingWish::server;
+    if (wish == "client") return ScalingWish::client;
+    return ScalingWish::cheaper;
+}
+
 bool setUpScaling() {
     x.fit = fitPicture(x.width, x.height, x.windowWidth, x.windowHeight);
     if (x.fit.picture.width <= 0 || x.fit.picture.height <= 0) return false;
-    if (setUpServerScaling()) return true;
-    tearDownScaling();
-    return setUpClientScaling();
+    const ScalingWish wish = scalingWish();
+    const bool byServer = wish != ScalingWish::client && setUpServerScaling();
+    if (!byServer) tearDownServerScaling();
+    const bool tryBoth = byServer && !x.fit.smooth && wish == ScalingWish::cheaper;
+    if (byServer && !tryBoth) {
+        x.scaler = State::Scaler::server;
+        return true;
+    }
+    if (!setUpClientScaling()) {
+        tearDownClientScaling();
+        x.scaler = State::Scaler::server;
+        return byServer;
+    }
+    x.scaler = tryBoth ? State::Scaler::trying : State::Scaler::client;
+    x.trials = 0;
+    x.fastestMs[0] = x.fastestMs[1] = std::numeric_limits<double>::infinity();
+    return true;
 }
 
 void presentScaledByServer(int firstRow, int lastRow) {
@@ -171,6 +201,7 @@ void presentScaledByServer(int firstRow, int lastRow) {
                      static_cast<unsigned>(rows.last - rows.first + 1));
 }
 
+// One request for all the rows: a frame reaches the window whole, never in parts.
 void presentScaledByClient(int firstRow, int lastRow) {
     const Image* page = detail::screenPage();
     XImage* image = x.scaled.image;
@@ -194,6 +225,36 @@ void presentScaledByClient(int firstRow, int lastRow) {
     }
     putStagingRows(x.scaled, x.window, rows.first, rows.last, x.fit.picture.x, x.fit.picture.y,
                    x.fit.picture.width);
+}
+
+// Whole frames go each way in turn, timed until the server has them; the fastest of three each
+// way decides. Other frames go through the client, which scales from the page itself: the
+// server's copy of the picture is only brought up to date by whole frames, and once it is chosen
+// it composites only the rows it has just been sent.
+void presentWhileTrying(int firstRow, int lastRow) {
+    constexpr int framesEachWay = 3;
+    if (firstRow > 0 || lastRow < x.height - 1) {
+        presentScaledByClient(firstRow, lastRow);
+        return;
+    }
+    const int way = x.trials % 2;  // 0: the server, 1: the client
+    const auto start = std::chrono::steady_clock::now();
+    if (way == 0) {
+        presentScaledByServer(firstRow, lastRow);
+    } else {
+        presentScaledByClient(firstRow, lastRow);
+    }
+    XSync(x.display, False);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    x.fastestMs[way] = std::min(x.fastestMs[way], ms);
+    if (++x.trials < 2 * framesEachWay) return;
+    if (x.fastestMs[0] <= x.fastestMs[1]) {
+        tearDownClientScaling();
+        x.scaler = State::Scaler::server;
+    } else {
+        tearDownServerScaling();
+        x.scaler = State::Scaler::client;
+    }
 }
 
 }  // namespace
@@ -251,10 +312,16 @@ void adoptFullScreenSize(int width, int height) {
 }
 
 void presentFullScreen(int firstRow, int lastRow) {
-    if (x.sourcePicture != 0) {
+    switch (x.scaler) {
+    case State::Scaler::server:
         presentScaledByServer(firstRow, lastRow);
-    } else {
+        return;
+    case State::Scaler::client:
         presentScaledByClient(firstRow, lastRow);
+        return;
+    case State::Scaler::trying:
+        presentWhileTrying(firstRow, lastRow);
+        return;
     }
 }
 

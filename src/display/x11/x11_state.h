@@ -68,10 +68,17 @@ struct State {
     Pixmap sourcePixmap = 0;
     Picture sourcePicture = 0;
     Picture windowPicture = 0;
-    // Client-side scaling when the server has no Render: the scaled picture, fit.picture's size;
-    // scaledPixels holds it as frame-buffer pixels when the window's format needs a conversion.
+    // Client-side scaling: the scaled picture, fit.picture's size; scaledPixels holds it as
+    // frame-buffer pixels when the window's format needs a conversion.
     StagingImage scaled;
     std::vector<std::uint32_t> scaledPixels;
+
+    // Who scales. `trying`: both ways are set up and whole frames are timed each way; the cheaper
+    // stays (x11_fullscreen.cpp says why).
+    enum class Scaler { server, client, trying };
+    Scaler scaler = Scaler::client;
+    int trials = 0;                  // whole frames timed so far
+    double fastestMs[2] = {0, 0};    // per way (server, client): the fastest of them, wall time
 };
 
 extern State x;
