@@ -8,7 +8,8 @@
 // pixel with XGetImage until the next view's colour shows. The same is measured first against a
 // minimal client that paints on KeyPress at once: the floor of this way of measuring. The window
 // is the full-screen game switched with Alt+Enter. Idle CPU is the game's user and system time from
-// /proc/PID/stat on the title picture and in play without keys, full screen at 1920 x 1080.
+// /proc/PID/stat on the title picture, once the castle has loaded behind it, and in play without
+// keys, full screen at 1920 x 1080.
 // Targets: median 8 ms, p95 14 ms, full screen within 1.5 x the window's median, 1 % of one core.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -140,6 +141,20 @@ double idlePercent(pid_t pid, double span) {
     return 100.0 * (cpuSeconds(pid) - before) / seconds;
 }
 
+// Waits until the process's processor time stops growing (no clock tick in 200 ms, or 10 s at
+// most); returns the seconds waited.
+double waitUntilSettled(pid_t pid) {
+    const auto start = Clock::now();
+    double before = cpuSeconds(pid);
+    while (Clock::now() - start < 10s) {
+        std::this_thread::sleep_for(200ms);
+        const double now = cpuSeconds(pid);
+        if (now == before) break;
+        before = now;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void printLatency(const char* what, const Figures& f, int presses) {
     std::printf("%s: %zu of %d presses seen (%d late), median %.2f ms, p95 %.2f ms, max %.2f ms\n", what,
                 f.ms.size(), presses, f.missed, f.median(), f.p95(), f.max());
@@ -168,7 +183,12 @@ bool startPlaying(const XServer& server, const std::string& path, Game& game, do
         std::fprintf(stderr, "the game did not show its title picture: %s\n", game.process->errorOutput().c_str());
         return false;
     }
-    if (idleSeconds > 0) titleIdle = idlePercent(game.process->pid(), idleSeconds);
+    if (idleSeconds > 0) {
+        // The title shows at once and the castle loads behind it: idle is what follows.
+        const double loading = waitUntilSettled(game.process->pid());
+        std::printf("Loading behind the title: %.2f s after the title appeared\n", loading);
+        titleIdle = idlePercent(game.process->pid(), idleSeconds);
+    }
     server.pressKey(XK_space);
     if (!server.waitForPixel(game.window, game.sample.x, game.sample.y, viewColours[0], 5s)) {
         std::fprintf(stderr, "the game did not start playing\n");
