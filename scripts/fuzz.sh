@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer entry (clang, address and undefined-behaviour sanitizers) and runs it.
 # Usage: scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options...]
-#   TARGET: game_data | bitmap | key_x11 | audio_module | audio_ogg     (scripts/fuzz.sh list)
+#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg     (scripts/fuzz.sh list)
 # Seeds come from the repository; what the run finds is kept in build-fuzz/corpus/TARGET, and a
 # crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault.
 set -euo pipefail
@@ -12,6 +12,7 @@ targets=(
   "game_data|tests/fuzz/fuzz_game_data|512|tests/fuzz/game_data.dict|tests/fuzz/corpus/game_data"
   "bitmap|tests/bitmap/fuzz_bitmap|2048||tests/data/bmp/g tests/data/bmp/b tests/data/bmp/q"
   "key_x11|tests/fuzz/fuzz_key_x11|64||tests/fuzz/corpus/key_x11"
+  "key_win32|tests/fuzz/fuzz_key_win32|64||tests/fuzz/corpus/key_win32"
   "audio_module|tests/fuzz/fuzz_audio_module|16384||tests/fuzz/corpus/audio_module"
   "audio_ogg|tests/fuzz/fuzz_audio_ogg|16384||tests/fuzz/corpus/audio_ogg"
 )
