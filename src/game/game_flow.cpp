@@ -9,6 +9,9 @@ namespace {
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 
+// Everything the game holds for its whole run. It lives in runGame and is released when runGame
+// returns, so that nothing of the game's own is left on the heap at exit: LeakSanitizer then has
+// only the system libraries' own tables to account for (Xlib's, SDL's, the dynamic loader's).
 struct LoadedGame {
     GameData data;
     ViewImages views;

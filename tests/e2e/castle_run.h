@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,12 @@ public:
         const int out = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int err = ::open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (out < 0 || err < 0 || in < 0) throw std::runtime_error("cannot open the game's output files");
+        // Closed by the exec: until then /proc shows the forked copy of the test process, whose
+        // size (large under ASan) is not the game's.
+        int execed[2];
+        if (out < 0 || err < 0 || in < 0 || ::pipe2(execed, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot open the game's output files");
+        }
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -68,6 +74,11 @@ public:
         ::close(out);
         ::close(err);
         ::close(in);
+        ::close(execed[1]);
+        char none;
+        while (pid_ > 0 && ::read(execed[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        ::close(execed[0]);
         if (pid_ < 0) throw std::runtime_error("fork failed");
     }
 

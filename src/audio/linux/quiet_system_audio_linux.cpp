@@ -22,6 +22,7 @@ void quietSystemAudioMessages() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Held for the whole run, never closed: the library keeps calling the handler set here.
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (alsa == nullptr) return;
     auto setHandler = reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
