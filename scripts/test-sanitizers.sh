@@ -18,30 +18,44 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 jobs=$(nproc)
 
-configure() {  # build-dir sanitizers test-areas
-  CXX=clang++ cmake -S . -B "$1" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRASK_SANITIZE="$2" -DBRASK_TESTS=ON -DBRASK_BENCH=OFF -DBRASK_TEST_AREAS="$3" >/dev/null
+# Line tables are all a sanitizer's report needs; full debug information only slows the build.
+configure() {  # build-dir sanitizers optimisation [cmake options...]
+  local dir=$1 sanitizers=$2 optimisation=$3
+  shift 3
+  CXX=clang++ cmake -S . -B "$dir" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -gline-tables-only -DNDEBUG" \
+    -DBRASK_SANITIZE="$sanitizers" -DBRASK_TESTS=ON -DBRASK_BENCH=OFF "$@" >/dev/null
+}
+
+# Prints how long the step took and passes on its status.
+timed() {  # what command...
+  local what=$1 start status=0
+  shift
+  start=$(date +%s)
+  "$@" || status=$?
+  echo "sanitizers: $what took $(( $(date +%s) - start )) s"
+  return $status
 }
 
 run_asan() {
-  configure build-asan address,undefined "support;game;display;x11;keyboard;bitmap;audio;mo3;tools;e2e"
-  cmake --build build-asan -j"$jobs"
-  # Every child the tests start (the real brask, the screen child) inherits these.
+  # Every test area, as the ordinary build has them.
+  configure build-asan address,undefined -O1 -UBRASK_TEST_AREAS
+  timed "asan build" cmake --build build-asan -j"$jobs" >/dev/null
+  # Every child the tests start (the real brask, the screen child) inherits these. A leak report
+  # ends a process with status 23, which no test takes for the game's own statuses 0 and 1.
   ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
-  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0" \
+  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0:exitcode=23" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan --output-on-failure --timeout 600
+    timed "asan tests" ctest --test-dir build-asan --output-on-failure --timeout 600
 }
 
 run_tsan() {
-  configure build-tsan thread "support;x11;keyboard;audio;e2e"
-  cmake --build build-tsan -j"$jobs"
+  configure build-tsan thread -O2 -DBRASK_TEST_AREAS="support;x11;keyboard;audio;e2e"
+  timed "tsan build" cmake --build build-tsan -j"$jobs" >/dev/null
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
-    ctest --test-dir build-tsan --output-on-failure --timeout 900
+    timed "tsan tests" ctest --test-dir build-tsan --output-on-failure --timeout 900
 }
 
 for stage in "${stages[@]}"; do
-  start=$(date +%s)
   "run_$stage"
-  echo "sanitizers: $stage passed in $(( $(date +%s) - start )) s"
 done

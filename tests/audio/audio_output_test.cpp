@@ -130,6 +130,9 @@ StereoFloat musicFrom(const std::string& file, std::size_t start, std::size_t fr
 // real time, so that only a stall of several hundred milliseconds could upset it.
 constexpr int kPaced = 2;
 constexpr int kRealTime = 23;  // the device buffer's own length in milliseconds
+// The music tests run the driver flat out. In a sanitizer build the decode worker falls behind a
+// device that fast and the output gets holes of silence, so there they are paced like the sounds.
+constexpr int kFlatOut = BRASK_TEST_SLOWDOWN > 1 ? kPaced : 0;
 
 // The device buffer is 1024 frames and the device file is written through a stdio buffer of 2048
 // frames: the frame count seen when a call is made may trail the frames already rendered by up to
@@ -178,7 +181,9 @@ class MusicInTheOutput : public testing::TestWithParam<MusicCase> {};
 TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
     const std::string& file = materials->*GetParam().file;
     const std::size_t pass = materials->*GetParam().pass;
-    ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
+    ScenarioSetup setup;
+    setup.diskDelayMs = kFlatOut;
+    ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
         initAudio();
         ChannelHandle music = loadMusic(file);
         scenario.report(music);

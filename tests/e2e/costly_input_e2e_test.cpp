@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bmp_writer.h"
 #include "castle_run.h"
@@ -166,6 +167,26 @@ TEST_F(CostlyInput, CastleFolder1012BytesDeep) {
     ASSERT_EQ(root.string().size(), 1012u);
     writeCastle(root);
     expectPlaysLikeThePlainCastle(root);
+}
+
+// The measure itself: a game that ends at once (here for want of a game file) is charged its own
+// peak, not that of the test process it was forked from, however large that is (hundreds of MB
+// under ASan's quarantine).
+TEST(GamePeakMemory, IsTheGamesOwnEvenWhenItEndsAtOnce) {
+    TempDir dir;
+    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
+    std::vector<char> ballast(std::size_t{512} << 20);
+    for (std::size_t at = 0; at < ballast.size(); at += 4096) ballast[at] = 1;
+    // The copy of the test process lives only until the exec: several games give the measure
+    // several chances to catch it.
+    for (int run = 0; run < 10; ++run) {
+        CastleRun game(dir.path() / "brask", {});
+        const CastleEnd end = game.waitForEnd(10s);
+        ASSERT_TRUE(end.ended);
+        EXPECT_EQ(end.exitStatus, 1) << "without a game file";
+        EXPECT_LT(end.peakKilobytes, 128 * 1024) << "game " << run << "; the test process holds 512 MB";
+    }
+    EXPECT_EQ(ballast[ballast.size() - 4096], 1);
 }
 
 }  // namespace
