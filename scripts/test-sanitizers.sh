@@ -33,7 +33,7 @@ timed() {  # what command...
   shift
   start=$(date +%s)
   "$@" || status=$?
-  echo "sanitizers: $what took $(( $(date +%s) - start )) s"
+  echo "sanitizers: $what took $(( $(date +%s) - start )) s" >&2
   return $status
 }
 

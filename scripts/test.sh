@@ -6,6 +6,7 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DBRASK_TESTS=ON -DBRASK_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure --timeout 600
+bash scripts/test-sanitizers.sh
 bash scripts/test-fuzz.sh
 # A short pass of the X11 benchmarks: they must run; their figures are printed for the record.
 bash scripts/bench.sh --short
