@@ -40,6 +40,9 @@ fi
 wineserver -w
 # One server for every test: each program then starts in a fraction of a second.
 wineserver -p >/dev/null 2>&1 &
+# The first program of a new server starts Wine's services, which keep its standard streams as long
+# as the server lives: a program with nothing to hold starts them, before any test.
+wine cmd /c exit </dev/null >/dev/null 2>&1
 wine_ready=$(date +%s)
 
 ctest --test-dir "$build" --output-on-failure --timeout 300

@@ -10,3 +10,5 @@ bash scripts/test-sanitizers.sh
 bash scripts/test-fuzz.sh
 # A short pass of the X11 benchmarks: they must run; their figures are printed for the record.
 bash scripts/bench.sh --short
+# The Windows build under Wine: cross-built, its tests and the game end to end (after the Linux build).
+bash scripts/test-windows.sh

@@ -165,9 +165,9 @@ std::string executablePath();
 std::string programDir();
 
 // A line that ends the program at start-up ("Can't locate game file!", a missing picture, no
-// window), shown where the player will see it: Windows programs have no console, so there it also
-// comes in a message box, which waits to be dismissed. Nothing more on Linux, where the line has
-// gone to the terminal already. Platform code; game's thread.
+// window), shown where the player will see it: a windowed Windows program has no console, so there
+// it also comes in a message box, which waits to be dismissed. Nothing more on Linux or in a console
+// program, where the line has gone to the terminal already. Platform code; game's thread.
 void showFailureNotice(const std::string& line);
 
 std::string_view facingLetter(Direction facing);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # brask.exe end to end under Wine, against the Linux brask on the same castle:
-#   - the Linux game on a 640 x 480 Xvfb shows the title and a frame for each key of a walk to the
-#     door and its "o" trigger; those screens are the reference;
+#   - the Linux game on a 640 x 480 Xvfb shows the title and a frame for each key of a walk from the
+#     gate to the well and its "d" trigger; those screens are the reference;
 #   - brask.exe on the 1280 x 960 display of $DISPLAY (full screen, scaled exactly 2 x) must show
 #     each of them scaled 2 x, pixel for pixel, after the same keys;
 #   - Alt+Enter gives the centred window with the last frame in its 640 x 480 client area;
@@ -36,14 +36,15 @@ differing_pixels() {  # A B: how many pixels differ (a large number when the siz
   compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }' || true
 }
 
-start_xvfb() {  # WIDTHxHEIGHT: prints the display
+# Not called in a command substitution: the server's process id must reach the cleanup.
+start_xvfb() {  # WIDTHxHEIGHT: sets started_display
   local fd
   exec {fd}<> <(:)
   Xvfb -displayfd "$fd" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   local number
   read -r -t 20 number <&"$fd"
-  echo ":$number"
+  started_display=":$number"
 }
 
 make_castle() {  # DIR PROGRAM
@@ -83,10 +84,12 @@ wait_for_screen() {  # DISPLAY EXPECTED SAVE_AS [GEOMETRY]
   return 1
 }
 
-keys=(space Up Up Left Up Right Up Up Up Up Right Up Left o)
+# From the gate: a step north, a turn west, two steps down the passage to the well, and its letter.
+keys=(space Up Left Up Up d)
 
 # ---- the reference: the Linux game --------------------------------------------------------------
-linux_display=$(start_xvfb 640x480)
+start_xvfb 640x480
+linux_display=$started_display
 make_castle "$work/linux" "$linux_build/castle/brask"
 DISPLAY=$linux_display SDL_AUDIODRIVER=dummy "$work/linux/brask" >"$work/linux.out" 2>&1 &
 linux_pid=$!
@@ -105,8 +108,9 @@ wait "$linux_pid" || { echo "the Linux game ended with status $?"; exit 1; }
 
 # ---- brask.exe, full screen at 2 x ---------------------------------------------------------------
 make_castle "$work/win" "$win_build/castle/brask.exe"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/win-audio.raw" SDL_DISKAUDIODELAY=0 \
-  wine "$work/win/brask.exe" >"$work/win.out" 2>&1 &
+# SDL's disk driver writes sdlaudio.raw into the current folder (a Unix path in SDL_DISKAUDIOFILE
+# does not reach the program as a file name it can open).
+(cd "$work/win" && SDL_AUDIODRIVER=disk exec wine "$work/win/brask.exe") >"$work/win.out" 2>&1 &
 win_pid=$!
 pids+=($win_pid)
 xdotool mousemove 640 480
@@ -128,9 +132,9 @@ done
 last=${#keys[@]}
 # The "o" trigger changed the text panel: its frame differs from the one before.
 if [ "$(differing_pixels "$artefacts/linux-$last.png" "$artefacts/linux-$((last - 1)).png")" != 0 ]; then
-  pass "the letter trigger o changed the frame"
+  pass "the letter trigger ${keys[-1]} changed the frame"
 else
-  fail "the letter trigger o changed nothing"
+  fail "the letter trigger ${keys[-1]} changed nothing"
 fi
 
 # Alt+Enter: the centred window, its client area the last frame unscaled.
@@ -148,12 +152,15 @@ if [ -n "$window" ]; then
   else
     fail "Alt+Enter: the window's client area ($WIDTH x $HEIGHT at $X,$Y)"
   fi
+  # Without a window manager the X window is the client area alone (Wine leaves the frame to the
+  # manager), while Windows centres the whole window: the client's middle sits half a caption below
+  # the screen's. The exact centring of the outer frame is tested in process (window_win32_test).
   centre_x=$((X + WIDTH / 2))
   centre_y=$((Y + HEIGHT / 2))
-  if [ $((centre_x - 640)) -ge -1 ] && [ $((centre_x - 640)) -le 1 ] && [ $((centre_y - 480)) -ge -1 ] && [ $((centre_y - 480)) -le 1 ]; then
-    pass "the window is centred (its middle at $centre_x,$centre_y)"
+  if [ $((centre_x - 640)) -ge -1 ] && [ $((centre_x - 640)) -le 1 ] && [ $((centre_y - 480)) -ge 0 ] && [ $((centre_y - 480)) -le 16 ]; then
+    pass "the window is centred (its client area's middle at $centre_x,$centre_y)"
   else
-    fail "the window is not centred: its middle is at $centre_x,$centre_y"
+    fail "the window is not centred: its client area's middle is at $centre_x,$centre_y"
   fi
 else
   fail "no window named brask after Alt+Enter"
@@ -165,8 +172,9 @@ status=0
 timeout 30 tail --pid="$win_pid" -f /dev/null || true
 wait "$win_pid" || status=$?
 if [ "$status" = 0 ]; then pass "Escape ends brask.exe with status 0"; else fail "Escape: status $status"; fi
-if [ -s "$work/win-audio.raw" ] && [ -n "$(tr -d '\0' <"$work/win-audio.raw" | head -c 1)" ]; then
-  pass "the tune played through SDL ($(stat -c %s "$work/win-audio.raw") bytes of audio)"
+audio="$work/win/sdlaudio.raw"
+if [ -s "$audio" ] && [ -n "$(tr -d '\0' <"$audio" | head -c 1)" ]; then
+  pass "the tune played through SDL ($(stat -c %s "$audio") bytes of audio)"
 else
   fail "no audio came out of brask.exe"
 fi

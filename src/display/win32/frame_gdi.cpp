@@ -136,6 +136,10 @@ void platformPresent(int firstRow, int lastRow) {
         ReleaseDC(s.window, dc);
     }
     GdiFlush();
+    // Some window systems (Wine's, for one) keep a window's drawing in a buffer that the window's
+    // own thread hands on only when it next waits for messages; an empty message wakes it, or a
+    // frame presented while no key comes (the title) would not be seen until the next one.
+    PostMessageA(s.window, WM_NULL, 0, 0);
 }
 
 }  // namespace brask::detail
