@@ -18,6 +18,7 @@ built=$(date +%s)
 # The Linux programs the end-to-end run compares with.
 [ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target brask brask-tool >/dev/null
+linux_built=$(date +%s)
 
 # Wine: its own prefix in the cache, no debugging noise, no offer to install Mono or Gecko.
 export WINEPREFIX="${BRASK_WINEPREFIX:-$HOME/.cache/brask/wine64-prefix}"
@@ -52,5 +53,6 @@ bash tests/windows/game_e2e_wine.sh "$build" build
 e2e_done=$(date +%s)
 
 echo "Windows stage: $(( e2e_done - stage_start )) s (libraries, build and release zip" \
-  "$(( built - stage_start )) s, Wine's start $(( wine_ready - built )) s, tests $(( tests_done - wine_ready )) s," \
+  "$(( built - stage_start )) s, the Linux programs $(( linux_built - built )) s," \
+  "Wine's start $(( wine_ready - linux_built )) s, tests $(( tests_done - wine_ready )) s," \
   "end to end $(( e2e_done - tests_done )) s)"
