@@ -17,7 +17,7 @@ using mo3test::renderRate;
 using mo3test::RenderedModule;
 
 constexpr double tickSeconds = 0.02;  // speed 6 at tempo 125: 0.12 s rows of six ticks
-constexpr std::size_t tickFrames = 960;
+constexpr auto tickFrames = static_cast<std::size_t>(tickSeconds * renderRate);  // 960
 constexpr std::size_t rowFrames = 5760;
 
 // Rows are judged away from their first 10 % (the player ramps a new note in, and a cut out,
