@@ -19,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display.h"
@@ -53,7 +54,8 @@ struct PerPresent {
 };
 
 // scaling: BRASK_X11_SCALING for the screen ("server", "client"), or nullptr for the game's own
-// choice, the cheaper way timed over its first whole frames (here the warm-up frames).
+// choice: the cheaper way, timed over its first whole frames once the screen has been quiet for a
+// moment (here the warm-up frames after the pause).
 PerPresent measure(const std::vector<std::string>& serverArgs, int flags, const char* scaling, int frames) {
     auto server = brask::test::XServer::startXvfb({.width = 3840, .height = 2160, .depth = 24, .extraArgs = serverArgs});
     setenv("DISPLAY", server->displayName().c_str(), 1);
@@ -69,6 +71,8 @@ PerPresent measure(const std::vector<std::string>& serverArgs, int flags, const 
         brask::lockScreen();
         brask::unlockScreen(-1, -1);
     };
+    for (int i = 0; i < 10; ++i) present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 10; ++i) present();
     const double client = processCpuMs();
     const double serverCpu = otherCpuMs(server->pid());

@@ -498,17 +498,23 @@ TEST(FullScreenScaling, WholeFactorsGiveSolidSquaresInsideBlackBars) {
     }
 }
 
-// While the cheaper way is found, whole frames go by the server and by us in turn, and changed
+// Until the screen has been quiet for a moment every frame goes by the server; then the event
+// thread sends the page once by us, and whole frames go by the server and by us in turn, changed
 // rows in between by us: every one of them, and every frame after the choice, shows exactly.
 TEST(FullScreenScaling, EveryFrameIsExactWhileTheCheaperWayIsFoundAndAfter) {
     auto server = XServer::startXvfb(serverOptions(1920, 1080));
     OpenScreen screen(*server, fullScreen | alphaPrimitives);
     ASSERT_NE(screen.window(), 0u);
-    for (Colour frame = 0; frame < 9; ++frame) {
+    for (Colour frame = 0; frame < 11; ++frame) {
         SCOPED_TRACE("whole frame " + std::to_string(frame));
         const Colour shift = (frame * 0x00251D13u) & 0x00FFFFFFu;  // alpha kept: boxes stay opaque
         test::drawTestPicture(shift);
         expectScaledPicture(*server, screen.window(), 2, 320, 60, 24, shift);
+        if (frame == 1) {
+            // Quiet: the page on the screen goes once through our scaling, and must show the same.
+            std::this_thread::sleep_for(300ms);
+            expectScaledPicture(*server, screen.window(), 2, 320, 60, 24, shift);
+        }
         fillBox(100, 200, 100, 201, 0xFF123456);  // two rows changed outside a frame
         ASSERT_TRUE(server->waitForPixel(screen.window(), 320 + 201, 60 + 403, 0x123456, 2s));
         EXPECT_EQ(server->pixel(screen.window(), 320 + 201, 60 + 404), test::expectedPicturePixel(100, 202, shift));

@@ -1,6 +1,7 @@
 // The event thread: it sleeps in poll() on the connection and a wake pipe, and with the display
 // lock held handles every pending event: keys into the key queue, the close request, exposure,
-// Alt+Enter and the window manager's resizes.
+// Alt+Enter and the window manager's resizes. When the connection has been quiet for a while it
+// also does the full-screen scaling's idle work.
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -112,19 +113,25 @@ void drainWakePipe() {
 
 void runEventThread(int connection) {
     std::array<pollfd, 2> watched{{{connection, POLLIN, 0}, {wakeRead, POLLIN, 0}}};
+    bool quiet = false;  // the last poll timed out: nothing arrived for the idle delay
     while (true) {
+        int timeoutMs = -1;
         {
             std::scoped_lock hold(detail::displayLock());
             if (stopRequested) break;
+            if (quiet && XPending(x.display) == 0) doIdleWork();
             while (XPending(x.display) > 0) {
                 XEvent event;
                 XNextEvent(x.display, &event);
                 handleEvent(event);
             }
+            timeoutMs = idleWorkDelayMs();
         }
-        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+        const int ready = poll(watched.data(), watched.size(), timeoutMs);
+        if (ready < 0 && errno != EINTR) {
             std::this_thread::sleep_for(10ms);
         }
+        quiet = ready == 0;
         if ((watched[1].revents & POLLIN) != 0) drainWakePipe();
     }
     eventThreadDone = true;

@@ -185,6 +185,7 @@ bool setUpScaling() {
         return byServer;
     }
     x.scaler = tryBoth ? State::Scaler::trying : State::Scaler::client;
+    x.clientWarm = false;
     x.trials = 0;
     x.fastestMs[0] = x.fastestMs[1] = std::numeric_limits<double>::infinity();
     return true;
@@ -230,9 +231,14 @@ void presentScaledByClient(int firstRow, int lastRow) {
 // Whole frames go each way in turn, timed until the server has them; the fastest of three each
 // way decides. Other frames go through the client, which scales from the page itself: the
 // server's copy of the picture is only brought up to date by whole frames, and once it is chosen
-// it composites only the rows it has just been sent.
+// it composites only the rows it has just been sent. Until the client's image has been warmed
+// (warmClientScaling) every frame goes to the server, whose copy therefore stays up to date.
 void presentWhileTrying(int firstRow, int lastRow) {
     constexpr int framesEachWay = 3;
+    if (!x.clientWarm) {
+        presentScaledByServer(firstRow, lastRow);
+        return;
+    }
     if (firstRow > 0 || lastRow < x.height - 1) {
         presentScaledByClient(firstRow, lastRow);
         return;
@@ -255,6 +261,23 @@ void presentWhileTrying(int firstRow, int lastRow) {
         tearDownServerScaling();
         x.scaler = State::Scaler::client;
     }
+}
+
+// The first frame through a fresh shared image costs 30 ms and more at 1920 x 1080 (100 ms and
+// more at 4K): both processes touch each of its pages for the first time. Sent as an ordinary
+// frame it would hold up the title or an early step, so the event thread sends the page that is
+// on the screen once through it while nothing happens (the castle loading behind the title).
+// Holding the display lock, it knows no frame is half drawn.
+void warmClientScaling() {
+    const Image* page = detail::screenPage();
+    if (page == nullptr || page->width < x.width || page->height < x.height) return;
+    presentScaledByClient(0, x.height - 1);
+    XSync(x.display, False);
+    x.clientWarm = true;
+}
+
+bool clientWaitsForWarming() {
+    return x.fullScreen && x.scaler == State::Scaler::trying && !x.clientWarm;
 }
 
 }  // namespace
@@ -323,6 +346,15 @@ void presentFullScreen(int firstRow, int lastRow) {
         presentWhileTrying(firstRow, lastRow);
         return;
     }
+}
+
+int idleWorkDelayMs() {
+    constexpr int quietMs = 100;
+    return clientWaitsForWarming() ? quietMs : -1;
+}
+
+void doIdleWork() {
+    if (clientWaitsForWarming()) warmClientScaling();
 }
 
 }  // namespace brask::x11

@@ -74,9 +74,11 @@ struct State {
     std::vector<std::uint32_t> scaledPixels;
 
     // Who scales. `trying`: both ways are set up and whole frames are timed each way; the cheaper
-    // stays (x11_fullscreen.cpp says why).
+    // stays (x11_fullscreen.cpp says why). The timing starts once the event thread has sent one
+    // frame our way while the connection was quiet (clientWarm).
     enum class Scaler { server, client, trying };
     Scaler scaler = Scaler::client;
+    bool clientWarm = false;
     int trials = 0;                  // whole frames timed so far
     double fastestMs[2] = {0, 0};    // per way (server, client): the fastest of them, wall time
 };
@@ -132,6 +134,10 @@ void switchMode();
 void adoptFullScreenSize(int width, int height);
 // Copies rows [firstRow, lastRow] of the page, scaled, to the full-screen window.
 void presentFullScreen(int firstRow, int lastRow);
+// Work the event thread does once the connection has been quiet for idleWorkDelayMs() (-1: none
+// due).
+int idleWorkDelayMs();
+void doIdleWork();
 
 // ---- x11_events.cpp ----
 bool startEventThread(std::string& whyNot);
