@@ -5,7 +5,8 @@
 //
 // A castle of one walkable cell whose four views are solid colours is written beside a copy of the
 // game (audio on, SDL's dummy driver). A second client presses Left through XTest and polls one
-// pixel with XGetImage until the next view's colour shows. The same is measured first against a
+// pixel with XGetImage (every 0.2 ms) until the next view's colour shows; the presses fall at
+// random points of the game's 10 ms beat. The same is measured first against a
 // minimal client that paints on KeyPress at once: the floor of this way of measuring. The window
 // is the full-screen game switched with Alt+Enter. Idle CPU is the game's user and system time from
 // /proc/PID/stat on the title picture, once the castle has loaded behind it, and in play without
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,10 +62,22 @@ struct Figures {
     double max() const { return ms.empty() ? 0 : ms.back(); }
 };
 
+// Between reads of the pixel: reading without a pause would keep one of the machine's cores busy
+// (this client and the X server answering it) and slow down the game being measured.
+constexpr auto pollPause = 200us;
+
+// The pause before the next press, 20 to 43 ms in any fraction of a millisecond. The game polls
+// its keys every 10 ms, so the press must fall at any point of that beat alike: pauses in whole
+// milliseconds would meet it at a few points only, the same few in every run.
+std::chrono::duration<double, std::milli> nextPause(std::mt19937& random) {
+    return std::chrono::duration<double, std::milli>(std::uniform_real_distribution<double>(20.0, 43.0)(random));
+}
+
 // Presses Left `presses` times; after each, waits for the pixel to take the next colour.
 Figures measure(const XServer& server, ::Window window, Sample sample, int presses, int firstColour,
                 const std::array<std::uint32_t, 4>& colours) {
     Figures figures;
+    std::mt19937 random(20261217);
     int colour = firstColour;
     for (int i = 0; i < presses; ++i) {
         colour = (colour + 1) % 4;
@@ -75,6 +89,7 @@ Figures measure(const XServer& server, ::Window window, Sample sample, int press
                 seen = true;
                 break;
             }
+            std::this_thread::sleep_for(pollPause);
         }
         if (seen) {
             figures.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -82,7 +97,7 @@ Figures measure(const XServer& server, ::Window window, Sample sample, int press
             ++figures.missed;
             if (!server.waitForPixel(window, sample.x, sample.y, colours[colour], 2s)) break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + (i * 7) % 23));  // off the game's 10 ms beat
+        std::this_thread::sleep_for(nextPause(random));
     }
     std::sort(figures.ms.begin(), figures.ms.end());
     return figures;
@@ -183,9 +198,9 @@ bool startPlaying(const XServer& server, const std::string& path, Game& game, do
         std::fprintf(stderr, "the game did not show its title picture: %s\n", game.process->errorOutput().c_str());
         return false;
     }
+    // The title shows at once and the castle loads behind it; a player reads the title meanwhile.
+    const double loading = waitUntilSettled(game.process->pid());
     if (idleSeconds > 0) {
-        // The title shows at once and the castle loads behind it: idle is what follows.
-        const double loading = waitUntilSettled(game.process->pid());
         std::printf("Loading behind the title: %.2f s after the title appeared\n", loading);
         titleIdle = idlePercent(game.process->pid(), idleSeconds);
     }
