@@ -53,4 +53,15 @@ void scalePictureRows(const std::uint32_t* source, int sourcePitch, int pictureW
                       int pictureHeight, const PictureFit& fit, std::uint32_t* target,
                       int targetPitch, int first, int last);
 
+namespace detail {
+// Whole factors, as scalePictureRows does them: the rule, and the same in streaming stores where
+// it applies (factors 2 to 4, a target and pitch on 16 bytes; false elsewhere, nothing written).
+// Source rows first..last, already clipped to the picture. Tests hold the second to the first.
+void scaleRowsByFactorRule(const std::uint32_t* source, int sourcePitch, int pictureWidth,
+                           int factor, std::uint32_t* target, int targetPitch, int first, int last);
+bool scaleRowsByFactorStreaming(const std::uint32_t* source, int sourcePitch, int pictureWidth,
+                                int factor, std::uint32_t* target, int targetPitch, int first,
+                                int last);
+}  // namespace detail
+
 }  // namespace brask

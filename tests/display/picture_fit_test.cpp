@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "picture_fit.h"
@@ -85,6 +87,24 @@ TEST(ChooseMonitor, TheMonitorHoldingMostOfTheWindow) {
 
 constexpr std::uint32_t sentinel = 0xDEADBEEF;
 
+// A buffer of sentinels whose data() starts on 64 bytes, so that a test chooses the alignment of
+// a target by its offset into it.
+class AlignedBuffer {
+public:
+    explicit AlignedBuffer(std::size_t size) : storage_(size + 16, sentinel), size_(size) {
+        std::size_t skip = 0;
+        while (reinterpret_cast<std::uintptr_t>(storage_.data() + skip) % 64 != 0) ++skip;
+        data_ = storage_.data() + skip;
+    }
+    std::uint32_t* data() { return data_; }
+    std::vector<std::uint32_t> contents() const { return {data_, data_ + size_}; }
+
+private:
+    std::vector<std::uint32_t> storage_;
+    std::uint32_t* data_;
+    std::size_t size_;
+};
+
 struct Target {
     int width, height;
     std::vector<std::uint32_t> pixels;
@@ -127,6 +147,45 @@ TEST(ScalePictureRows, WholeFactorMakesSolidSquaresOfTheChangedRowsOnly) {
         EXPECT_EQ(span.first, 5 * factor);
         EXPECT_EQ(span.last, 10 * factor - 1);
     }
+}
+
+// The streaming form of whole-factor scaling writes exactly what the rule writes, and nothing
+// outside it, for every factor it takes, widths with and without a remainder of four pixels,
+// padded pitches, targets on and off 16 bytes, and row spans at either end.
+TEST(ScalePictureRows, StreamingStoresWriteWhatTheRuleWrites) {
+    const int height = 5;
+    int streamed = 0;
+    for (int factor : {1, 2, 3, 4, 5}) {
+        for (int width : {1, 2, 3, 4, 5, 7, 8, 13, 640}) {
+            const auto picture = numberedPicture(width + 1, height);  // one pixel of padding a row
+            const int sourcePitch = (width + 1) * 4;
+            for (int offset : {0, 1, 2, 3}) {          // target start, in pixels past 16 bytes
+                for (int padding : {0, 3, 4}) {        // target pitch past the scaled width, pixels
+                    for (auto [first, last] : {std::pair{0, height - 1}, std::pair{0, 0}, std::pair{2, 3}, std::pair{4, 4}}) {
+                        SCOPED_TRACE(::testing::Message() << "factor " << factor << ", width " << width << ", offset "
+                                                          << offset << ", padding " << padding << ", rows " << first
+                                                          << ".." << last);
+                        const int pitchPixels = width * factor + padding;
+                        const std::size_t size = std::size_t(pitchPixels) * height * factor + offset + 4;
+                        AlignedBuffer byRule(size), streaming(size);
+                        detail::scaleRowsByFactorRule(picture.data(), sourcePitch, width, factor, byRule.data() + offset,
+                                                      pitchPixels * 4, first, last);
+                        const bool applied = detail::scaleRowsByFactorStreaming(
+                            picture.data(), sourcePitch, width, factor, streaming.data() + offset, pitchPixels * 4, first, last);
+                        const bool aligned = offset == 0 && (pitchPixels * 4) % 16 == 0;
+                        ASSERT_EQ(applied, aligned && factor >= 2 && factor <= 4);
+                        if (!applied) {
+                            ASSERT_EQ(streaming.contents(), std::vector<std::uint32_t>(size, sentinel));
+                            continue;
+                        }
+                        ++streamed;
+                        ASSERT_EQ(streaming.contents(), byRule.contents());
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(streamed, 100);
 }
 
 // A picture of flat-coloured quarters, fitted smoothly: inside each quarter the colour is exact,
