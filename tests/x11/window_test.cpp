@@ -469,7 +469,9 @@ TEST(FullScreenScaling, WholeFactorsGiveSolidSquaresInsideBlackBars) {
         {"1920 x 1080 without Render, scaled here", 1920, 1080, 24, {"-extension", "RENDER"}, nullptr, 2, 320, 60},
         {"1920 x 1080 without shared memory", 1920, 1080, 24, {"-extension", "MIT-SHM"}, nullptr, 2, 320, 60},
         {"2560 x 1440", 2560, 1440, 24, {}, nullptr, 3, 320, 0},
+        {"2560 x 1440, scaled here", 2560, 1440, 24, {}, "client", 3, 320, 0},
         {"3840 x 2160", 3840, 2160, 24, {}, nullptr, 4, 640, 120},
+        {"3840 x 2160, scaled here", 3840, 2160, 24, {}, "client", 4, 640, 120},
         {"1280 x 960 at 16 bits without Render", 1280, 960, 16, {"-extension", "RENDER"}, nullptr, 2, 0, 0},
     };
     for (const Case& c : cases) {
