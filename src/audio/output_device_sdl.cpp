@@ -1,9 +1,8 @@
 #include "output_device.h"
 
-#include <SDL.h>
-
 #include "pcm.h"
 #include "quiet_system_audio.h"
+#include "sdl_library.h"
 
 namespace brask::audio {
 namespace {
@@ -23,21 +22,23 @@ void dropAudioMessages(void*, int category, SDL_LogPriority priority, const char
 }
 
 void quietSdlLog() {
-    SDL_LogGetOutputFunction(&previousLogOutput, &previousLogUser);
-    SDL_LogSetOutputFunction(dropAudioMessages, nullptr);
+    sdl()->LogGetOutputFunction(&previousLogOutput, &previousLogUser);
+    sdl()->LogSetOutputFunction(dropAudioMessages, nullptr);
 }
 
-void restoreSdlLog() { SDL_LogSetOutputFunction(previousLogOutput, previousLogUser); }
+void restoreSdlLog() { sdl()->LogSetOutputFunction(previousLogOutput, previousLogUser); }
 
 }  // namespace
 
 std::unique_ptr<OutputDevice> OutputDevice::open(RenderFunction render, void* user) {
+    const SdlLibrary* library = sdl();
+    if (library == nullptr) return nullptr;
     quietSystemAudioMessages();
     quietSdlLog();
     // SDL's event subsystem, which the audio one starts, would otherwise replace the SIGINT and
     // SIGTERM dispositions with handlers that turn them into quit events nobody reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    library->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (library->InitSubSystem(SDL_INIT_AUDIO) != 0) {
         restoreSdlLog();
         return nullptr;
     }
@@ -51,9 +52,9 @@ std::unique_ptr<OutputDevice> OutputDevice::open(RenderFunction render, void* us
     wanted.userdata = device.get();
     SDL_AudioSpec obtained{};
     // No changes allowed: where the card differs, SDL converts behind the callback.
-    device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device->device_ = library->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device->device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        library->QuitSubSystem(SDL_INIT_AUDIO);
         restoreSdlLog();
         return nullptr;
     }
@@ -61,12 +62,12 @@ std::unique_ptr<OutputDevice> OutputDevice::open(RenderFunction render, void* us
 }
 
 OutputDevice::~OutputDevice() {
-    SDL_CloseAudioDevice(device_);  // waits for a running callback, then stops the device thread
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl()->CloseAudioDevice(device_);  // waits for a running callback, then stops the device thread
+    sdl()->QuitSubSystem(SDL_INIT_AUDIO);
     restoreSdlLog();
 }
 
-void OutputDevice::start() { SDL_PauseAudioDevice(device_, 0); }
+void OutputDevice::start() { sdl()->PauseAudioDevice(device_, 0); }
 
 void OutputDevice::fill(void* self, std::uint8_t* bytes, int length) {
     auto* device = static_cast<OutputDevice*>(self);

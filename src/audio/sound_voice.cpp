@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include <SDL.h>
+#include "sdl_library.h"
 
 #include "files.h"
 
@@ -94,7 +94,7 @@ std::unique_ptr<SoundVoice> SoundVoice::fromSource(std::unique_ptr<SoundSource> 
 }
 
 SoundVoice::~SoundVoice() {
-    if (resampler_ != nullptr) SDL_FreeAudioStream(resampler_);
+    if (resampler_ != nullptr) sdl()->FreeAudioStream(resampler_);
     if (fileOpen_) ov_clear(&file_);
 }
 
@@ -102,8 +102,12 @@ void SoundVoice::decode() {
     if (ended_.load(std::memory_order_relaxed) || !ring_) return;
     if (sourceRate_ != kOutputRate && resampler_ == nullptr && !sourceDone_) {
         // Converted in the source's own channels: a mono sound is spread to both sides afterwards.
-        resampler_ = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(sourceChannels_), sourceRate_,
-                                        AUDIO_F32SYS, static_cast<Uint8>(sourceChannels_), kOutputRate);
+        const SdlLibrary* library = sdl();
+        resampler_ = library == nullptr
+                         ? nullptr
+                         : library->NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(sourceChannels_),
+                                                   sourceRate_, AUDIO_F32SYS,
+                                                   static_cast<Uint8>(sourceChannels_), kOutputRate);
         if (resampler_ == nullptr) finishSource();  // no converter: the sound is skipped
     }
     for (;;) {
@@ -146,7 +150,7 @@ void SoundVoice::convert(const float* source, std::size_t frames) {
         return;
     }
     int bytes = static_cast<int>(frames * sourceChannels_ * sizeof(float));
-    if (SDL_AudioStreamPut(resampler_, source, bytes) != 0) {
+    if (sdl()->AudioStreamPut(resampler_, source, bytes) != 0) {
         finishSource();
         return;
     }
@@ -154,10 +158,10 @@ void SoundVoice::convert(const float* source, std::size_t frames) {
 }
 
 void SoundVoice::drainResampler() {
-    int available = SDL_AudioStreamAvailable(resampler_);
+    int available = sdl()->AudioStreamAvailable(resampler_);
     if (available <= 0) return;
     resampled_.resize(static_cast<std::size_t>(available) / sizeof(float));
-    int got = SDL_AudioStreamGet(resampler_, resampled_.data(), available);
+    int got = sdl()->AudioStreamGet(resampler_, resampled_.data(), available);
     std::size_t frameBytes = sourceChannels_ * sizeof(float);
     if (got > 0) appendStereo(resampled_.data(), static_cast<std::size_t>(got) / frameBytes);
 }
@@ -176,7 +180,7 @@ void SoundVoice::appendStereo(const float* source, std::size_t frames) {
 void SoundVoice::finishSource() {
     if (sourceDone_) return;
     sourceDone_ = true;
-    if (resampler_ != nullptr && SDL_AudioStreamFlush(resampler_) == 0) drainResampler();
+    if (resampler_ != nullptr && sdl()->AudioStreamFlush(resampler_) == 0) drainResampler();
     // Fade the last frames linearly: the j-th of the last n frames keeps (n - j) / n of itself, so
     // the final frame is 1/n of its value and the step down to silence after it is small.
     std::size_t frames = pending_.size() / 2;

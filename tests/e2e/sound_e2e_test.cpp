@@ -34,12 +34,12 @@ std::vector<std::int16_t> readSamples(const std::filesystem::path& path) {
     return samples;
 }
 
-TEST(SoundEndToEnd, EventSoundPlaysOverTheTune) {
-    TempDir dir;
+// The game beside a castle of one cell whose view facing north fires a chirp on the first frame,
+// with the real castle's tune.
+void writeChirpCastle(const TempDir& dir) {
     std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
     std::filesystem::create_directories(dir.path() / "sfx");
     std::filesystem::copy_file(CASTLE_TUNE, dir.path() / "sfx/tombreel.mo3");
-    // One cell; its view facing north fires the sound on the first frame.
     std::string game;
     for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
     game += "2,3,0\n--\n3,2,n,_,chirp\nA chirp!\n";
@@ -51,6 +51,12 @@ TEST(SoundEndToEnd, EventSoundPlaysOverTheTune) {
     const auto chirp = brask::soundgen::chirp(500, 4000, 0.6, 44100, 0.5f);
     ASSERT_TRUE(brask::soundgen::writeFile((dir.path() / "sfx/chirp.ogg").string(),
                                            brask::soundgen::encodeOggVorbis(chirp)));
+}
+
+TEST(SoundEndToEnd, EventSoundPlaysOverTheTune) {
+    TempDir dir;
+    writeChirpCastle(dir);
+    ASSERT_FALSE(HasFatalFailure());
 
     auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
     const std::filesystem::path output = dir.path() / "heard.raw";
@@ -80,6 +86,35 @@ TEST(SoundEndToEnd, EventSoundPlaysOverTheTune) {
     EXPECT_NEAR(placement.gain, 1.0, 0.15) << "the chirp at frame " << placement.offset;
     EXPECT_GT(placement.offset, 44100u / 4) << "the sound starts with its frame, after the title";
     EXPECT_GT(brask::audiotest::rms(heard, 0, placement.offset), 0.01) << "the tune plays before the sound";
+}
+
+// SDL is opened only when audio starts. Where it cannot be opened (here a damaged file found first
+// under its name) the game plays on without sound: title, view, event and Escape as ever.
+TEST(SoundEndToEnd, WithoutTheSoundLibraryTheGamePlaysSilently) {
+    TempDir dir;
+    writeChirpCastle(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    dir.write("lib/libSDL2-2.0.so.0", "not a library");
+
+    auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
+    const std::filesystem::path output = dir.path() / "heard.raw";
+    ChildProcess brask((dir.path() / "brask").string(), {},
+                       {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=disk",
+                        "SDL_DISKAUDIOFILE=" + output.string(), "LD_LIBRARY_PATH=" + (dir.path() / "lib").string()});
+    const ::Window window = server->findWindow("brask", 10s);
+    ASSERT_NE(window, 0u) << brask.errorOutput();
+    ASSERT_TRUE(server->waitForPixel(window, 300, 300, titleColour, 10s));
+    server->focus(window);
+    server->pressKey(XK_space);
+    ASSERT_TRUE(server->waitForPixel(window, 320, 200, viewColour, 5s));
+    std::this_thread::sleep_for(300ms);
+    server->focus(window);
+    server->pressKey(XK_Escape);
+    int status = -1;
+    ASSERT_TRUE(brask.wait(status, 10s));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << brask.errorOutput();
+    EXPECT_EQ(brask.errorOutput(), "");
+    EXPECT_FALSE(std::filesystem::exists(output)) << "no sound device was opened";
 }
 
 }  // namespace
