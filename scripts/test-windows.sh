@@ -25,7 +25,8 @@ export WINEPREFIX="${BRASK_WINEPREFIX:-$HOME/.cache/brask/wine64-prefix}"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 # An X server for Wine's windows: 1280 x 960, where full screen scales the picture exactly 2 x.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x960x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a server that resets whenever its last client leaves drops connections being set up.
+Xvfb -displayfd "$displayfd" -screen 0 1280x960x24 -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 20 display_number <&"$displayfd"
 export DISPLAY=":$display_number"

@@ -40,7 +40,9 @@ differing_pixels() {  # A B: how many pixels differ (a large number when the siz
 start_xvfb() {  # WIDTHxHEIGHT: sets started_display
   local fd
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: else the server resets when its last client leaves (xdotool, say), dropping a
+  # connection that is still being set up (the game's, on a busy machine).
+  Xvfb -displayfd "$fd" -screen 0 "$1x24" -noreset -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   local number
   read -r -t 20 number <&"$fd"
@@ -88,23 +90,32 @@ wait_for_screen() {  # DISPLAY EXPECTED SAVE_AS [GEOMETRY]
 keys=(space Up Left Up Up d)
 
 # ---- the reference: the Linux game --------------------------------------------------------------
+linux_failed() {  # WHAT
+  echo "$1; the Linux game printed:"
+  sed 's/^/  /' "$work/linux.out"
+  exit 1
+}
 start_xvfb 640x480
 linux_display=$started_display
 make_castle "$work/linux" "$linux_build/castle/brask"
+# The pointer goes over the window-to-be before the game starts: with focus following the pointer,
+# that is where its keys go.
+DISPLAY=$linux_display xdotool mousemove 320 240
+shot "$linux_display" "$work/bare.png"
 DISPLAY=$linux_display SDL_AUDIODRIVER=dummy "$work/linux/brask" >"$work/linux.out" 2>&1 &
 linux_pid=$!
 pids+=($linux_pid)
-DISPLAY=$linux_display xdotool mousemove 320 240
-wait_for_new_screen "$linux_display" "" "$artefacts/linux-0.png" || { echo "the Linux game showed no title"; exit 1; }
+wait_for_new_screen "$linux_display" "$work/bare.png" "$artefacts/linux-0.png" ||
+  linux_failed "the Linux game showed no title"
 previous="$artefacts/linux-0.png"
 for i in "${!keys[@]}"; do
   DISPLAY=$linux_display xdotool key "${keys[$i]}"
   wait_for_new_screen "$linux_display" "$previous" "$artefacts/linux-$((i + 1)).png" ||
-    { echo "the Linux game did not change after ${keys[$i]}"; exit 1; }
+    linux_failed "the Linux game did not change after ${keys[$i]}"
   previous="$artefacts/linux-$((i + 1)).png"
 done
 DISPLAY=$linux_display xdotool key Escape
-wait "$linux_pid" || { echo "the Linux game ended with status $?"; exit 1; }
+wait "$linux_pid" || linux_failed "the Linux game ended with status $?"
 
 # ---- brask.exe, full screen at 2 x ---------------------------------------------------------------
 make_castle "$work/win" "$win_build/castle/brask.exe"
