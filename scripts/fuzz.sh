@@ -3,7 +3,8 @@
 # Usage: scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options...]
 #   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg     (scripts/fuzz.sh list)
 # Seeds come from the repository; what the run finds is kept in build-fuzz/corpus/TARGET, and a
-# crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault.
+# crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault, and with 3
+# when it cannot be built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,12 +41,14 @@ IFS='|' read -r _ executable maxLen dictionary seeds <<<"$entry"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Status 3 when the entry cannot be built, so that a caller does not take it for a finding.
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CXX=clang++ cmake -S . -B build-fuzz "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRASK_FUZZ=ON -DBRASK_SANITIZE=address,undefined -DBRASK_TESTS=ON -DBRASK_TEST_AREAS=bitmap \
-    -DBRASK_BENCH=OFF >/dev/null
+    -DBRASK_BENCH=OFF >/dev/null || { echo "fuzz.sh: configuring build-fuzz failed" >&2; exit 3; }
 fi
-cmake --build build-fuzz -j"$(nproc)" --target "$(basename "$executable")" >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target "$(basename "$executable")" >/dev/null ||
+  { echo "fuzz.sh: building $target failed" >&2; exit 3; }
 
 work=build-fuzz/corpus/$target
 mkdir -p "$work" build-fuzz/findings
