@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "castle_check.h"
-#include "commands.h"
+#include "tools/check/castle_check.h"
+#include "tools/commands.h"
 
 namespace brask::tool {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_format.h"
-#include "commands.h"
-#include "display.h"
+#include "display/bitmap_format.h"
+#include "tools/commands.h"
+#include "display/display.h"
 
 namespace brask::tool {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "commands.h"
-#include "game.h"
+#include "tools/commands.h"
+#include "game/game.h"
 
 namespace brask::tool {
 

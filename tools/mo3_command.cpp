@@ -5,8 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "commands.h"
-#include "mo3.h"
+#include "tools/commands.h"
+#include "tools/mo3/mo3.h"
 
 namespace brask::tool {
 

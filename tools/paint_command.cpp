@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "castle_layout.h"
-#include "commands.h"
-#include "files.h"
-#include "paint.h"
+#include "game/castle_layout.h"
+#include "tools/commands.h"
+#include "files/files.h"
+#include "tools/paint/paint.h"
 
 namespace brask::tool {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "castle_sounds.h"
-#include "commands.h"
+#include "tools/sound/castle_sounds.h"
+#include "tools/commands.h"
 
 namespace brask::tool {
 

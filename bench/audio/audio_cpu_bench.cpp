@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio.h"
-#include "mo3.h"
-#include "soundgen.h"
+#include "audio/audio.h"
+#include "tools/mo3/mo3.h"
+#include "tools/sound/soundgen.h"
 
 namespace {
 

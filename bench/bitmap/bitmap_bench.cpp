@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "headless/headless.h"
+#include "display/display.h"
+#include "display/headless/headless.h"
 
 namespace {
 

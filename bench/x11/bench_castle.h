@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "bmp_writer.h"
+#include "tests/support/bmp_writer.h"
 
 namespace brask::bench {
 

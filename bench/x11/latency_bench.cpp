@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench_castle.h"
-#include "xvfb_fixture.h"
+#include "bench/x11/bench_castle.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

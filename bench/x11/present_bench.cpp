@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "display.h"
-#include "xvfb_fixture.h"
+#include "display/display.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_castle.h"
-#include "xvfb_fixture.h"
+#include "bench/x11/bench_castle.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 // module table. Beside it run the decode worker (decode_worker.h) and SDL's audio thread, which
 // calls the mixer (mixer.h). Nothing here takes a lock: work crosses to the other threads through
 // lock-free hand-over stacks and rings.
-#include "audio.h"
+#include "audio/audio.h"
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "decode_worker.h"
-#include "mixer.h"
-#include "music_module.h"
-#include "output_device.h"
-#include "sound_voice.h"
-#include "wakeup.h"
+#include "audio/decode_worker.h"
+#include "audio/mixer.h"
+#include "audio/music_module.h"
+#include "audio/output_device.h"
+#include "audio/sound_voice.h"
+#include "audio/wakeup.h"
 
 namespace brask {
 namespace {

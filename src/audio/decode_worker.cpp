@@ -1,4 +1,4 @@
-#include "decode_worker.h"
+#include "audio/decode_worker.h"
 
 #include <algorithm>
 #include <system_error>

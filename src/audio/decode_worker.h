@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "handover_stack.h"
-#include "mixer.h"
-#include "sound_voice.h"
-#include "wakeup.h"
+#include "audio/handover_stack.h"
+#include "audio/mixer.h"
+#include "audio/sound_voice.h"
+#include "audio/wakeup.h"
 
 namespace brask::audio {
 

@@ -1,8 +1,8 @@
-#include "mixer.h"
+#include "audio/mixer.h"
 
 #include <algorithm>
 
-#include "pcm.h"
+#include "audio/pcm.h"
 
 namespace brask::audio {
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "handover_stack.h"
-#include "music_module.h"
-#include "sound_voice.h"
-#include "wakeup.h"
+#include "audio/handover_stack.h"
+#include "audio/music_module.h"
+#include "audio/sound_voice.h"
+#include "audio/wakeup.h"
 
 namespace brask::audio {
 

@@ -1,9 +1,9 @@
-#include "music_module.h"
+#include "audio/music_module.h"
 
 #include <libopenmpt/libopenmpt.h>
 
-#include "files.h"
-#include "pcm.h"
+#include "files/files.h"
+#include "audio/pcm.h"
 
 namespace brask::audio {
 

@@ -1,8 +1,8 @@
-#include "output_device.h"
+#include "audio/output_device.h"
 
-#include "pcm.h"
-#include "quiet_system_audio.h"
-#include "sdl_library.h"
+#include "audio/pcm.h"
+#include "audio/quiet_system_audio.h"
+#include "audio/sdl_library.h"
 
 namespace brask::audio {
 namespace {

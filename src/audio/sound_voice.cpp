@@ -1,12 +1,12 @@
-#include "sound_voice.h"
+#include "audio/sound_voice.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "sdl_library.h"
+#include "audio/sdl_library.h"
 
-#include "files.h"
+#include "files/files.h"
 
 namespace brask::audio {
 namespace {

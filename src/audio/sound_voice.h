@@ -15,8 +15,8 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include "frame_ring.h"
-#include "pcm.h"
+#include "audio/frame_ring.h"
+#include "audio/pcm.h"
 
 struct _SDL_AudioStream;
 

@@ -1,6 +1,6 @@
-#include "wakeup.h"
+#include "audio/wakeup.h"
 
-#include "sdl_library.h"
+#include "audio/sdl_library.h"
 
 namespace brask::audio {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bitmap_format.h"
-#include "display.h"
+#include "display/bitmap_format.h"
+#include "display/display.h"
 
 namespace brask::bitmap {
 

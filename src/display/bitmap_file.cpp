@@ -1,7 +1,7 @@
 // Picture files for the BMP reader: opened through the file module and read only where the reader
 // asks, so a picture costs what it can show, not what its file holds.
-#include "bitmap_format.h"
-#include "files.h"
+#include "display/bitmap_format.h"
+#include "files/files.h"
 
 namespace brask::bitmap {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::files {
 class ReadOnlyFile;

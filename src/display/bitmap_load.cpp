@@ -3,9 +3,9 @@
 // target.
 #include <mutex>
 
-#include "bitmap_format.h"
-#include "display.h"
-#include "platform.h"
+#include "display/bitmap_format.h"
+#include "display/display.h"
+#include "display/platform.h"
 
 namespace brask::bitmap {
 

@@ -1,5 +1,5 @@
 // Processors without the x86-64 vector forms: the plain 24-bit row conversion serves every caller.
-#include "bitmap_format.h"
+#include "display/bitmap_format.h"
 
 namespace brask::bitmap {
 

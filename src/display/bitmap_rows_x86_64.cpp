@@ -4,7 +4,7 @@
 
 #include <immintrin.h>
 
-#include "bitmap_format.h"
+#include "display/bitmap_format.h"
 
 namespace brask::bitmap {
 

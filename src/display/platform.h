@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::detail {
 

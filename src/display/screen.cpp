@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "platform.h"
-#include "screen_internal.h"
+#include "files/files.h"
+#include "display/platform.h"
+#include "display/screen_internal.h"
 
 namespace brask {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::detail {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "font_cga8x8.h"
-#include "screen_internal.h"
+#include "display/font_cga8x8.h"
+#include "display/screen_internal.h"
 
 namespace brask {
 namespace {

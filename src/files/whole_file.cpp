@@ -1,6 +1,6 @@
 // Reading a whole file up to a limit, the existence test and the text file's opening: the same on
 // every platform, over ReadOnlyFile.
-#include "files.h"
+#include "files/files.h"
 
 #include <algorithm>
 #include <utility>

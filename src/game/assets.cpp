@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "castle_layout.h"
-#include "game.h"
+#include "game/castle_layout.h"
+#include "game/game.h"
 
 namespace brask {
 

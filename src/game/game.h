@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "display.h"
-#include "files.h"
-#include "keyboard.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "keyboard/keyboard.h"
 
 namespace brask {
 

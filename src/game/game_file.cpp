@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "game.h"
+#include "game/game.h"
 
 namespace brask {
 

@@ -1,6 +1,6 @@
 // The program's spine: start-up, then title, play and game over without end.
-#include "audio.h"
-#include "game.h"
+#include "audio/audio.h"
+#include "game/game.h"
 
 namespace brask {
 

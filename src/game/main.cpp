@@ -1,2 +1,2 @@
-#include "game.h"
+#include "game/game.h"
 int main() { return brask::runGame(); }

@@ -1,6 +1,6 @@
 // The player's place in the maze and the cursor keys that move it.
-#include "castle_layout.h"
-#include "game.h"
+#include "game/castle_layout.h"
+#include "game/game.h"
 
 namespace brask {
 

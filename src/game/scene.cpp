@@ -1,6 +1,6 @@
 // One frame of play: the view, the minimap, the text panel and the first matching event spot.
-#include "audio.h"
-#include "game.h"
+#include "audio/audio.h"
+#include "game/game.h"
 
 namespace brask {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "keyboard.h"
+#include "keyboard/keyboard.h"
 
 namespace brask {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "key_post.h"
+#include "keyboard/key_post.h"
 
 namespace brask {
 namespace {

@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "audio.h"
-#include "frame_ring.h"
-#include "mo3.h"
-#include "music_module.h"
-#include "scenario.h"
-#include "sound_voice.h"
-#include "soundgen.h"
-#include "test_files.h"
+#include "audio/audio.h"
+#include "audio/frame_ring.h"
+#include "tools/mo3/mo3.h"
+#include "audio/music_module.h"
+#include "tests/audio/scenario.h"
+#include "audio/sound_voice.h"
+#include "tools/sound/soundgen.h"
+#include "tests/audio/test_files.h"
 
 namespace brask::audiotest {
 namespace {

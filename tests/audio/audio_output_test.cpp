@@ -10,15 +10,15 @@
 #include <map>
 #include <thread>
 
-#include "audio.h"
-#include "mo3.h"
-#include "pcm.h"
-#include "scenario.h"
-#include "signal_analysis.h"
-#include "sound_voice.h"
-#include "soundgen.h"
-#include "test_files.h"
-#include "tracker_module.h"
+#include "audio/audio.h"
+#include "tools/mo3/mo3.h"
+#include "audio/pcm.h"
+#include "tests/audio/scenario.h"
+#include "tests/audio/signal_analysis.h"
+#include "audio/sound_voice.h"
+#include "tools/sound/soundgen.h"
+#include "tests/audio/test_files.h"
+#include "tools/sound/tracker_module.h"
 
 namespace brask::audiotest {
 namespace {

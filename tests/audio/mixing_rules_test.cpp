@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "frame_ring.h"
-#include "pcm.h"
+#include "audio/frame_ring.h"
+#include "audio/pcm.h"
 
 namespace brask::audio {
 namespace {

@@ -1,4 +1,4 @@
-#include "scenario.h"
+#include "tests/audio/scenario.h"
 
 #include <chrono>
 #include <cstdio>

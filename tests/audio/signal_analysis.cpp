@@ -1,4 +1,4 @@
-#include "signal_analysis.h"
+#include "tests/audio/signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <libopenmpt/libopenmpt.h>
 #include <vorbis/vorbisfile.h>
 
-#include "pcm.h"
+#include "audio/pcm.h"
 
 namespace brask::audiotest {
 namespace {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio.h"
-#include "scenario.h"
-#include "signal_analysis.h"
-#include "soundgen.h"
-#include "test_files.h"
+#include "audio/audio.h"
+#include "tests/audio/scenario.h"
+#include "tests/audio/signal_analysis.h"
+#include "tools/sound/soundgen.h"
+#include "tests/audio/test_files.h"
 
 namespace brask::audiotest {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include "signal_analysis.h"
-#include "soundgen.h"
-#include "test_files.h"
-#include "tracker_module.h"
+#include "tests/audio/signal_analysis.h"
+#include "tools/sound/soundgen.h"
+#include "tests/audio/test_files.h"
+#include "tools/sound/tracker_module.h"
 
 namespace brask::audiotest {
 namespace {

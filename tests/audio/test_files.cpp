@@ -1,4 +1,4 @@
-#include "test_files.h"
+#include "tests/audio/test_files.h"
 
 #include <cstdlib>
 #include <fstream>

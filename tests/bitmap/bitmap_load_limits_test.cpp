@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "bitmap_format.h"
-#include "bitmap_test_support.h"
-#include "display.h"
-#include "headless/headless.h"
-#include "temp_dir.h"
+#include "display/bitmap_format.h"
+#include "tests/bitmap/bitmap_test_support.h"
+#include "display/display.h"
+#include "display/headless/headless.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask {
 namespace {

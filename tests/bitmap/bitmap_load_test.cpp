@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "bitmap_test_support.h"
-#include "display.h"
-#include "headless/headless.h"
-#include "temp_dir.h"
+#include "tests/bitmap/bitmap_test_support.h"
+#include "display/display.h"
+#include "display/headless/headless.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_test_support.h"
-#include "display.h"
+#include "tests/bitmap/bitmap_test_support.h"
+#include "display/display.h"
 
 namespace brask {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "bitmap_format.h"
-#include "bitmap_test_support.h"
-#include "display.h"
+#include "display/bitmap_format.h"
+#include "tests/bitmap/bitmap_test_support.h"
+#include "display/display.h"
 
 namespace brask {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <utility>
 
-#include "bitmap_test_support.h"
-#include "display.h"
+#include "tests/bitmap/bitmap_test_support.h"
+#include "display/display.h"
 
 namespace brask {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::bmptest {
 

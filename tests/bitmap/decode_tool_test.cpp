@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bitmap_test_support.h"
-#include "temp_dir.h"
+#include "tests/bitmap/bitmap_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask {
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace {
 

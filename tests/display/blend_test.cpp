@@ -2,8 +2,8 @@
 // literal rule over every colour channel, screen channel and alpha.
 #include <gtest/gtest.h>
 
-#include "display_test_support.h"
-#include "screen_internal.h"
+#include "tests/display/display_test_support.h"
+#include "display/screen_internal.h"
 
 namespace brask::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "display.h"
-#include "headless/headless.h"
+#include "display/display.h"
+#include "display/headless/headless.h"
 
 namespace brask::test {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture_fit.h"
+#include "display/picture_fit.h"
 
 namespace brask {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "display_test_support.h"
-#include "platform.h"
-#include "screen_internal.h"
+#include "tests/display/display_test_support.h"
+#include "display/platform.h"
+#include "display/screen_internal.h"
 
 namespace brask::test {
 namespace {

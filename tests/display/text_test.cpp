@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "display_test_support.h"
-#include "font_cga8x8.h"
+#include "tests/display/display_test_support.h"
+#include "display/font_cga8x8.h"
 
 namespace brask::test {
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 #include <thread>
 
-#include "display.h"
-#include "frame_rules.h"
-#include "font_cga8x8.h"
-#include "signal_analysis.h"
-#include "temp_dir.h"
-#include "xvfb_fixture.h"
+#include "display/display.h"
+#include "tests/e2e/frame_rules.h"
+#include "display/font_cga8x8.h"
+#include "tests/audio/signal_analysis.h"
+#include "tests/support/temp_dir.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

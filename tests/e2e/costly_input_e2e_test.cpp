@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.h"
-#include "castle_run.h"
-#include "font_cga8x8.h"
-#include "frame_rules.h"
-#include "temp_dir.h"
-#include "xvfb_fixture.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/e2e/castle_run.h"
+#include "display/font_cga8x8.h"
+#include "tests/e2e/frame_rules.h"
+#include "tests/support/temp_dir.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "bmp_writer.h"
-#include "frame_rules.h"
-#include "font_cga8x8.h"
-#include "temp_dir.h"
-#include "xvfb_fixture.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/e2e/frame_rules.h"
+#include "display/font_cga8x8.h"
+#include "tests/support/temp_dir.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

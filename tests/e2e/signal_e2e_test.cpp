@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "bmp_writer.h"
-#include "castle_run.h"
-#include "temp_dir.h"
-#include "xvfb_fixture.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/e2e/castle_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <thread>
 
-#include "bmp_writer.h"
-#include "signal_analysis.h"
-#include "soundgen.h"
-#include "temp_dir.h"
-#include "xvfb_fixture.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/audio/signal_analysis.h"
+#include "tools/sound/soundgen.h"
+#include "tests/support/temp_dir.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "temp_dir.h"
+#include "files/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask::files {
 namespace {

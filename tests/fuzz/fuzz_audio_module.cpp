@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "music_module.h"
+#include "audio/music_module.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame_ring.h"
-#include "sound_voice.h"
+#include "audio/frame_ring.h"
+#include "audio/sound_voice.h"
 
 namespace {
 

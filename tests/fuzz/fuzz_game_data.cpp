@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "display.h"
-#include "game.h"
+#include "display/display.h"
+#include "game/game.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "key_post.h"
-#include "key_translate_win32.h"
+#include "keyboard/key_post.h"
+#include "keyboard/win32/key_translate_win32.h"
 
 namespace {
 

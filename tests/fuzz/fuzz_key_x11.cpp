@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "key_post.h"
-#include "key_translate_x11.h"
+#include "keyboard/key_post.h"
+#include "keyboard/x11/key_translate_x11.h"
 
 namespace {
 

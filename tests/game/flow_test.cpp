@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "game.h"
-#include "recording_platform.h"
-#include "temp_dir.h"
+#include "game/game.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
-#include "temp_dir.h"
+#include "game/game.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask {
 namespace {

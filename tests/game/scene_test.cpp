@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "game.h"
-#include "recording_platform.h"
+#include "game/game.h"
+#include "tests/support/recording_platform.h"
 
 namespace brask {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "key_post.h"
+#include "keyboard/key_post.h"
 
 namespace brask {
 namespace {

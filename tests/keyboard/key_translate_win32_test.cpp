@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "key_translate_win32.h"
+#include "keyboard/win32/key_translate_win32.h"
 
 namespace brask {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "key_translate_x11.h"
+#include "keyboard/x11/key_translate_x11.h"
 
 namespace brask {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mo3.h"
-#include "openmpt_render.h"
+#include "tools/mo3/mo3.h"
+#include "tests/mo3/openmpt_render.h"
 
 namespace brask::mo3 {
 namespace {

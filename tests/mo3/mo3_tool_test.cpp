@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mo3.h"
-#include "openmpt_render.h"
-#include "temp_dir.h"
+#include "tools/mo3/mo3.h"
+#include "tests/mo3/openmpt_render.h"
+#include "tests/support/temp_dir.h"
 
 namespace brask::mo3 {
 namespace {

@@ -1,4 +1,4 @@
-#include "openmpt_render.h"
+#include "tests/mo3/openmpt_render.h"
 
 #include <libopenmpt/libopenmpt.h>
 

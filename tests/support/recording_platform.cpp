@@ -1,11 +1,11 @@
-#include "recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 
-#include "audio.h"
-#include "game.h"
+#include "audio/audio.h"
+#include "game/game.h"
 
 namespace brask::testing {
 

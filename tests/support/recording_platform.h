@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "keyboard.h"
+#include "display/display.h"
+#include "keyboard/keyboard.h"
 
 namespace brask::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.h"
-#include "temp_dir.h"
-#include "tool_run.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "temp_dir.h"
-#include "tool_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "tool_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "signal_analysis.h"
-#include "temp_dir.h"
+#include "tests/audio/signal_analysis.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

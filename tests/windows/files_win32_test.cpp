@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "bmp_writer.h"
-#include "display.h"
-#include "files.h"
-#include "game.h"
+#include "tests/support/bmp_writer.h"
+#include "display/display.h"
+#include "files/files.h"
+#include "game/game.h"
 
 namespace brask {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "text_mode.h"
+#include "files/win32/text_mode.h"
 
 namespace brask::files {
 namespace {

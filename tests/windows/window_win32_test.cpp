@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "display.h"
-#include "keyboard.h"
-#include "picture_fit.h"
+#include "display/display.h"
+#include "keyboard/keyboard.h"
+#include "display/picture_fit.h"
 
 namespace brask {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "bmp_writer.h"
-#include "xvfb_fixture.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace {
 

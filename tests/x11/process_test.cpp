@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "test_picture.h"
-#include "xvfb_fixture.h"
+#include "tests/x11/test_picture.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace brask {
 namespace {

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "display.h"
-#include "test_picture.h"
+#include "display/display.h"
+#include "tests/x11/test_picture.h"
 
 int main(int argc, char** argv) {
     const bool full = argc > 1 && std::string(argv[1]) == "full";

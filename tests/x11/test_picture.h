@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::test {
 

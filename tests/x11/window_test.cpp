@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "display.h"
-#include "key_post.h"
-#include "test_picture.h"
-#include "x11_pixels.h"
-#include "xvfb_fixture.h"
+#include "display/display.h"
+#include "keyboard/key_post.h"
+#include "tests/x11/test_picture.h"
+#include "display/x11/x11_pixels.h"
+#include "tests/x11/xvfb_fixture.h"
 
 namespace brask {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "x11_pixels.h"
+#include "display/x11/x11_pixels.h"
 
 namespace brask::x11 {
 namespace {

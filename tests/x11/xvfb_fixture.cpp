@@ -1,4 +1,4 @@
-#include "xvfb_fixture.h"
+#include "tests/x11/xvfb_fixture.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -1,6 +1,6 @@
 // The lint reads game.txt twice: once with the game's own reading operations, for the values the
 // game gets, and once field by field with the same reader, for the line each value stands on.
-#include "castle_check.h"
+#include "tools/check/castle_check.h"
 
 #include <array>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "bitmap_format.h"
-#include "castle_layout.h"
-#include "files.h"
-#include "game.h"
+#include "display/bitmap_format.h"
+#include "game/castle_layout.h"
+#include "files/files.h"
+#include "game/game.h"
 
 namespace brask::check {
 

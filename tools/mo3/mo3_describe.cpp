@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "mo3.h"
+#include "tools/mo3/mo3.h"
 
 namespace brask::mo3 {
 

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <utility>
 
-#include "mo3.h"
+#include "tools/mo3/mo3.h"
 
 namespace brask::mo3 {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mo3.h"
+#include "tools/mo3/mo3.h"
 
 namespace brask::mo3 {
 

@@ -34,7 +34,7 @@
 #include <cstring>
 #include <string>
 
-#include "mo3.h"
+#include "tools/mo3/mo3.h"
 
 namespace brask::mo3 {
 

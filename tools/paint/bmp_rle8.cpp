@@ -1,8 +1,8 @@
 // The palette, the canvas, text in the game's font, and the 8-bit run-length encoded BMP file.
 #include <algorithm>
 
-#include "font_cga8x8.h"
-#include "paint.h"
+#include "display/font_cga8x8.h"
+#include "tools/paint/paint.h"
 
 namespace brask::paint {
 

@@ -2,8 +2,8 @@
 // the tool's own file, never read by the game.
 #include <algorithm>
 
-#include "castle_layout.h"
-#include "paint.h"
+#include "game/castle_layout.h"
+#include "tools/paint/paint.h"
 
 namespace brask::paint {
 

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game.h"
+#include "game/game.h"
 
 namespace brask::paint {
 

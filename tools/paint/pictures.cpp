@@ -1,7 +1,7 @@
 // The title and the game-over picture.
 #include <algorithm>
 
-#include "paint.h"
+#include "tools/paint/paint.h"
 
 namespace brask::paint {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "castle_layout.h"
-#include "paint.h"
+#include "game/castle_layout.h"
+#include "tools/paint/paint.h"
 
 namespace brask::paint {
 

@@ -1,6 +1,6 @@
 // Recipes for the castle's sounds. Each starts and ends softly (a few milliseconds of fade) so
 // that no click marks its edges.
-#include "castle_sounds.h"
+#include "tools/sound/castle_sounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "soundgen.h"
+#include "tools/sound/soundgen.h"
 
 namespace brask::soundgen {
 

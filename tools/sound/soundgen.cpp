@@ -1,7 +1,7 @@
 // Synthesis is plain arithmetic; encoding follows the usual libvorbisenc sequence (headers first,
 // then blocks of analysed samples, then the end of stream), with a fixed stream serial number so the
 // same sound always encodes to the same bytes.
-#include "soundgen.h"
+#include "tools/sound/soundgen.h"
 
 #include <algorithm>
 #include <cmath>

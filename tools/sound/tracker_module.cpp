@@ -1,4 +1,4 @@
-#include "tracker_module.h"
+#include "tools/sound/tracker_module.h"
 
 #include <algorithm>
 #include <cstring>

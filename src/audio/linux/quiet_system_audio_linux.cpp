@@ -3,7 +3,7 @@
 // first gives the same library instance, so a silent handler set here is the one SDL's probe meets.
 // The library stays loaded for the life of the process so that the handler is never reset.
 // No ALSA on the machine: nothing to silence.
-#include "quiet_system_audio.h"
+#include "audio/quiet_system_audio.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 // SDL opened by its soname on first use (sdl_library.h says why), each function looked up by name.
 #include <dlfcn.h>
 
-#include "sdl_library.h"
+#include "audio/sdl_library.h"
 
 namespace brask::audio {
 namespace {

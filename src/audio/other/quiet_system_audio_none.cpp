@@ -1,5 +1,5 @@
 // The platform's sound system writes nothing to standard error on its own.
-#include "quiet_system_audio.h"
+#include "audio/quiet_system_audio.h"
 
 namespace brask::audio {
 

@@ -1,5 +1,5 @@
 // The SDL functions as linked into the program.
-#include "sdl_library.h"
+#include "audio/sdl_library.h"
 
 namespace brask::audio {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::headless {
 

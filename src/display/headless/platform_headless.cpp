@@ -4,8 +4,8 @@
 #include <cstring>
 #include <thread>
 
-#include "headless.h"
-#include "platform.h"
+#include "display/headless/headless.h"
+#include "display/platform.h"
 
 namespace brask {
 namespace {

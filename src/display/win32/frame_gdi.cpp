@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform.h"
-#include "win32_screen.h"
+#include "display/platform.h"
+#include "display/win32/win32_screen.h"
 
 namespace brask::win32screen {
 

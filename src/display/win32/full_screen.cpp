@@ -3,7 +3,7 @@
 // window whose client area is exactly the picture.
 #include <vector>
 
-#include "win32_screen.h"
+#include "display/win32/win32_screen.h"
 
 namespace brask::win32screen {
 namespace {

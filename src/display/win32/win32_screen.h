@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "picture_fit.h"
+#include "display/picture_fit.h"
 
 namespace brask::win32screen {
 

@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "key_messages_win32.h"
-#include "platform.h"
-#include "win32_screen.h"
+#include "keyboard/win32/key_messages_win32.h"
+#include "display/platform.h"
+#include "display/win32/win32_screen.h"
 
 namespace brask::win32screen {
 

@@ -13,10 +13,10 @@
 #include <chrono>
 #include <thread>
 
-#include "key_post.h"
-#include "key_translate_x11.h"
-#include "platform.h"
-#include "x11_state.h"
+#include "keyboard/key_post.h"
+#include "keyboard/x11/key_translate_x11.h"
+#include "display/platform.h"
+#include "display/x11/x11_state.h"
 
 namespace brask::x11 {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace brask::x11 {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "picture_fit.h"
-#include "x11_pixels.h"
+#include "display/picture_fit.h"
+#include "display/x11/x11_pixels.h"
 
 namespace brask::x11 {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform.h"
-#include "x11_state.h"
+#include "display/platform.h"
+#include "display/x11/x11_state.h"
 
 namespace brask::x11 {
 

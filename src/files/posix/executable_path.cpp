@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "files.h"
+#include "files/files.h"
 
 namespace brask::files {
 

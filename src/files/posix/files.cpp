@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "files.h"
+#include "files/files.h"
 
 namespace brask::files {
 

@@ -1,6 +1,6 @@
 // Opening and reading files with Win32 calls, text files in the system's text mode, and the
 // program's own path from its module.
-#include "files.h"
+#include "files/files.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "text_mode.h"
+#include "files/win32/text_mode.h"
 
 namespace brask::files {
 

@@ -1,4 +1,4 @@
-#include "text_mode.h"
+#include "files/win32/text_mode.h"
 
 namespace brask::files {
 

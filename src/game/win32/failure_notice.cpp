@@ -5,7 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "game.h"
+#include "game/game.h"
 
 namespace brask {
 namespace {

@@ -1,11 +1,11 @@
 // Keyboard messages to key codes: the system calls that gather what the pure translation
 // (key_translate_win32.cpp) needs, and the posting.
-#include "key_messages_win32.h"
+#include "keyboard/win32/key_messages_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "key_translate_win32.h"
+#include "keyboard/win32/key_translate_win32.h"
 
 namespace brask::win32keys {
 namespace {

@@ -1,6 +1,6 @@
 // Windows key translation: the extended codes of the IBM PC BIOS keyboard service (INT 16h, the
 // enhanced keyboard) by scan code, with their Shift, Ctrl and Alt columns, as data.
-#include "key_translate_win32.h"
+#include "keyboard/win32/key_translate_win32.h"
 
 #include <array>
 #include <cctype>

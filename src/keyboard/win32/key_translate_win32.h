@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "key_post.h"
+#include "keyboard/key_post.h"
 
 namespace brask::win32keys {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "key_translate_x11.h"
+#include "keyboard/x11/key_translate_x11.h"
 
 namespace brask {
 namespace {

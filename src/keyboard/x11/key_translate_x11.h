@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "key_post.h"
+#include "keyboard/key_post.h"
 
 namespace brask {
 
