@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace brask {
