@@ -22,11 +22,13 @@ using KeyCode = std::int32_t;
 // Takes one key from the queue; empty when none is waiting. Never blocks.
 KeyString pollKey();
 
-// Blocks until a key is queued (polling every 20 ms), takes it and returns its code.
+// Blocks until a key is queued, takes it and returns its code the moment it is there.
 KeyCode waitKey();
 
-// Sleeps `ms` milliseconds. -1: until a key arrives; >= 100: in 50 ms steps, returning early when
-// a key arrives; 0..99: plainly. Never takes a key from the queue.
+// Sleeps `ms` milliseconds, or less: a key posted since the last take ends the sleep at once.
+// -1: until a key arrives. 1..99: the arrival is left for the next take, so the next short sleep
+// ends at once too until the key is taken; -1 and >= 100 count it as seen. Never takes a key from
+// the queue.
 void sleepMs(std::int32_t ms);
 
 }  // namespace brask
