@@ -6,8 +6,13 @@
 // lock-free hand-over stacks and rings.
 #include "audio/audio.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "audio/decode_worker.h"
@@ -52,10 +57,45 @@ void renderInto(void* mixer, std::int16_t* frames, std::size_t frameCount) {
 
 void shutdownAtExit() { shutdownAudio(); }
 
+// How long shutdownAudio waits for the engine to close. Closing the device waits for SDL's
+// thread, which a hung sound server can hold in its write for ever, and stopping the decode
+// worker waits for a file read that a stuck disk can hold as long: the program's end must not.
+// A normal close takes a few milliseconds.
+constexpr auto closeBound = std::chrono::milliseconds(80);
+
+// The close runs on a thread of its own, so that the game's thread can stop waiting for it. Once
+// given up on, the closing engine is left to that thread, which frees it if it ever finishes.
+struct Closing {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+void closeEngine(Engine* closing) {
+    closing->device.reset();  // silence at once; the device thread is gone after this
+    closing->worker.stop();
+    for (SoundVoice* voice : closing->mixer.takeAllVoices()) delete voice;
+    delete closing;  // the modules, the worker and the wake-up with it
+}
+
+// A close still under way after the bound, if any: a later initAudio must not open SDL's audio
+// again beside it. (A thread object left joinable at the program's end would abort it, hence the
+// detached thread and this record of it.)
+std::shared_ptr<Closing> unfinishedClose;
+
+void waitForUnfinishedClose() {
+    if (!unfinishedClose) return;
+    std::unique_lock hold(unfinishedClose->lock);
+    unfinishedClose->finished.wait(hold, [] { return unfinishedClose->done; });
+    hold.unlock();
+    unfinishedClose.reset();
+}
+
 }  // namespace
 
 void initAudio() {
     if (engine != nullptr) return;
+    waitForUnfinishedClose();
     auto fresh = std::make_unique<Engine>();
     if (!fresh->wakeup.valid()) return;
     fresh->device = OutputDevice::open(renderInto, &fresh->mixer);
@@ -95,12 +135,32 @@ ChannelHandle playSoundFile(const std::string& path) {
 
 void shutdownAudio() {
     if (engine == nullptr) return;
-    std::unique_ptr<Engine> closing(engine);
+    Engine* closing = engine;
     engine = nullptr;
-    closing->device.reset();  // silence at once; the device thread is gone after this
-    closing->worker.stop();
-    for (SoundVoice* voice : closing->mixer.takeAllVoices()) delete voice;
-    // The modules, the worker and the wake-up go with `closing`.
+    auto state = std::make_shared<Closing>();
+    std::thread closer;
+    try {
+        closer = std::thread([closing, state] {
+            closeEngine(closing);
+            std::scoped_lock hold(state->lock);
+            state->done = true;
+            state->finished.notify_all();
+        });
+    } catch (const std::system_error&) {
+        closeEngine(closing);  // no thread to spare: close here, unbounded
+        return;
+    }
+    bool done;
+    {
+        std::unique_lock hold(state->lock);
+        done = state->finished.wait_for(hold, closeBound, [&] { return state->done; });
+    }
+    if (done) {
+        closer.join();
+    } else {
+        closer.detach();
+        unfinishedClose = state;
+    }
 }
 
 }  // namespace brask

@@ -2,7 +2,10 @@
 // own environment and SDL, and the raw samples it wrote are compared here, frame by frame, with
 // what libopenmpt and libvorbisfile decode from the same files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -25,11 +28,11 @@ namespace {
 
 std::size_t framesOf(double seconds) { return static_cast<std::size_t>(std::llround(seconds * 44100.0)); }
 
-// The layer's rule for a sound's end: the j-th of its last n frames (n = kFadeFrames, or the whole
+// The layer's rule for a sound's end: the j-th of its last n frames (n = fadeFrames, or the whole
 // sound when shorter) keeps (n - j) / n of its value.
 StereoFloat withEndFade(StereoFloat sound) {
     std::size_t frames = sound.size() / 2;
-    std::size_t n = std::min(frames, audio::SoundVoice::kFadeFrames);
+    std::size_t n = std::min(frames, audio::SoundVoice::fadeFrames);
     for (std::size_t j = 0; j < n; ++j) {
         float gain = static_cast<float>(n - j) / static_cast<float>(n);
         sound[(frames - n + j) * 2] *= gain;
@@ -517,6 +520,43 @@ TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
     std::vector<Mismatch> wrong = compareFrames(result.output, expected, 0, frames, 1);
     EXPECT_TRUE(wrong.empty()) << "output up to shutdown:\n" << describe(wrong);
     EXPECT_GT(rms(result.output, frames - 512, 512), 1000.0) << "the last 512 frames should still be loud";
+}
+
+// A hung sound server: the device's output is a pipe nobody reads, so once the pipe is full SDL's
+// thread blocks in its write for good, and closing the device would wait for it for ever. The
+// shutdown must return all the same, and the program must end through exit() as the game does.
+TEST(AudioOutput, ShutdownAndExitEndWhileTheOutputHangs) {
+    ScenarioSetup setup;
+    setup.timeoutSeconds = 30.0;
+    ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
+        const std::string pipePath = materials->files.path("hung-output-" + std::to_string(getpid()));
+        if (mkfifo(pipePath.c_str(), 0600) != 0) scenario.fail("mkfifo failed");
+        const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);  // held, never read
+        if (reader < 0) scenario.fail("cannot open the pipe");
+        setenv("SDL_DISKAUDIOFILE", pipePath.c_str(), 1);
+        initAudio();
+        playChannel(loadMusic(materials->tune));
+        playSoundFile(materials->longChirp.path);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        int queued = 0;
+        for (int tries = 0; tries < 2000 && queued < capacity; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ioctl(reader, FIONREAD, &queued);
+        }
+        if (queued < capacity) scenario.fail("the output never filled its pipe");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // SDL's thread is in its write
+        const auto start = std::chrono::steady_clock::now();
+        shutdownAudio();
+        const auto took = std::chrono::steady_clock::now() - start;
+        scenario.report(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+        unlink(pipePath.c_str());
+        std::exit(0);
+    });
+    ASSERT_TRUE(result.failure.empty()) << describeRun(result);
+    EXPECT_EQ(result.exitStatus, 0) << describeRun(result);
+    ASSERT_EQ(result.values.size(), 1u);
+    // Unbounded, the shutdown never returns and the child is killed at the scenario's time-out.
+    EXPECT_LT(result.values[0], 10000) << "ms in shutdownAudio";
 }
 
 struct NoDeviceCase {
