@@ -9,10 +9,10 @@ namespace {
 // The device thread wakes the worker as soon as a ring is half empty (a third of a second of sound
 // is still in it then); while a sound is still being decoded the worker also looks round at this
 // interval, a safety net that costs few wake-ups.
-constexpr int kDecodingPollMs = 250;
+constexpr int decodingPollMs = 250;
 
 // Rings kept for reuse: enough for a burst of sounds, no more than 2 MB held while all is quiet.
-constexpr std::size_t kSpareRingsKept = 8;
+constexpr std::size_t spareRingsKept = 8;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void DecodeWorker::run() {
         adoptSubmitted();
         decodeAll();
         freeFinished();
-        wakeup_.wait(decoding_.empty() ? -1 : kDecodingPollMs);
+        wakeup_.wait(decoding_.empty() ? -1 : decodingPollMs);
     }
     freeFinished();
 }
@@ -81,14 +81,14 @@ void DecodeWorker::decodeAll() {
 void DecodeWorker::freeFinished() {
     for (SoundVoice* voice = mixer_.takeFinished(); voice != nullptr;) {
         SoundVoice* next = voice->link;
-        if (spareRings_.size() < kSpareRingsKept) spareRings_.push_back(voice->detachRing());
+        if (spareRings_.size() < spareRingsKept) spareRings_.push_back(voice->detachRing());
         delete voice;
         voice = next;
     }
 }
 
 std::unique_ptr<FrameRing> DecodeWorker::takeRing() {
-    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::kRingFrames);
+    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::ringFrames);
     std::unique_ptr<FrameRing> ring = std::move(spareRings_.back());
     spareRings_.pop_back();
     ring->reset();
