@@ -21,6 +21,8 @@
 #include "display/x11/x11_pixels.h"
 #include "tests/x11/xvfb_fixture.h"
 
+#include <X11/extensions/Xrandr.h>  // after GoogleTest: Xlib's macros would break its headers
+
 namespace brask {
 namespace {
 
@@ -601,6 +603,48 @@ TEST(FullScreenMonitors, FullScreenCoversTheMonitorOfTheWindow) {
         // The corner's green reaches the window's bottom-right pixel at either scale.
         EXPECT_TRUE(server->waitForPixel(screen.window(), where.width - 1, where.height - 1, 0x00FF00, 2s));
     }
+}
+
+// The monitor covered in full screen goes (unplugged): full screen moves to the one that is left,
+// and Alt+Enter then centres the window there, not on the monitor that is gone.
+TEST(FullScreenMonitors, FullScreenMovesWhenItsMonitorGoes) {
+    auto server = XServer::startXvfb(serverOptions(2048, 768));
+    server->setMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    XMoveWindow(server->client(), screen.window(), 1300, 100);
+    XSync(server->client(), False);
+    server->focus(screen.window());
+    const auto switchWindow = [&] {
+        const ::Window before = screen.window();
+        server->pressKey(XK_Return, {XK_Alt_L});
+        const auto giveUp = Clock::now() + 5s;
+        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return screen.window() != before;
+    };
+    ASSERT_TRUE(switchWindow());
+    EXPECT_EQ(server->windowInfo(screen.window()).x, 1024);
+    // The right-hand monitor goes. Xvfb announces no change for a monitor deleted alone; a real
+    // unplug comes with the screen's own change notice, which setting its size again sends.
+    Display* client = server->client();
+    XRRDeleteMonitor(client, DefaultRootWindow(client), XInternAtom(client, "TEST1", False));
+    XRRSetScreenSize(client, DefaultRootWindow(client), 2048, 768, 2048 / 4, 768 / 4);
+    XSync(client, False);
+    const auto giveUp = Clock::now() + 5s;
+    while (server->windowInfo(screen.window()).x != 0 && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    const XServer::WindowInfo moved = server->windowInfo(screen.window());
+    EXPECT_EQ(moved.x, 0);
+    EXPECT_EQ(moved.y, 0);
+    EXPECT_EQ(moved.width, 1024);
+    EXPECT_EQ(moved.height, 768);
+    EXPECT_TRUE(server->waitForPixel(screen.window(), 1023, 767, 0x00FF00, 2s));
+    ASSERT_TRUE(switchWindow());
+    const XServer::WindowInfo centred = server->windowInfo(screen.window());
+    EXPECT_EQ(centred.x, 192);
+    EXPECT_EQ(centred.y, 144);
 }
 
 // ---- the window resized by the player ---------------------------------------------------------
