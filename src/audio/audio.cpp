@@ -57,45 +57,51 @@ void renderInto(void* mixer, std::int16_t* frames, std::size_t frameCount) {
 
 void shutdownAtExit() { shutdownAudio(); }
 
-// How long shutdownAudio waits for the engine to close. Closing the device waits for SDL's
-// thread, which a hung sound server can hold in its write for ever, and stopping the decode
-// worker waits for a file read that a stuck disk can hold as long: the program's end must not.
-// A normal close takes a few milliseconds.
-constexpr auto closeBound = std::chrono::milliseconds(80);
+// How long shutdownAudio waits for the decode worker, which a stuck file read can hold for ever.
+// It normally ends at once.
+constexpr auto workerStopBound = std::chrono::milliseconds(50);
 
-// The close runs on a thread of its own, so that the game's thread can stop waiting for it. Once
-// given up on, the closing engine is left to that thread, which frees it if it ever finishes.
-struct Closing {
+// The device is released on a thread of its own: closing it waits for SDL's thread, which first
+// lets the device's buffers drain (about 70 ms here, longer through some sound servers) and which
+// a hung sound server can hold in its write for ever. The game's thread does not wait for that;
+// a later initAudio does, before it opens SDL's audio again.
+struct DeviceRelease {
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
 };
+std::shared_ptr<DeviceRelease> pendingRelease;
 
-void closeEngine(Engine* closing) {
-    closing->device.reset();  // silence at once; the device thread is gone after this
-    closing->worker.stop();
-    for (SoundVoice* voice : closing->mixer.takeAllVoices()) delete voice;
-    delete closing;  // the modules, the worker and the wake-up with it
+void waitForPendingRelease() {
+    if (!pendingRelease) return;
+    std::unique_lock hold(pendingRelease->lock);
+    pendingRelease->finished.wait(hold, [] { return pendingRelease->done; });
+    hold.unlock();
+    pendingRelease.reset();
 }
 
-// A close still under way after the bound, if any: a later initAudio must not open SDL's audio
-// again beside it. (A thread object left joinable at the program's end would abort it, hence the
-// detached thread and this record of it.)
-std::shared_ptr<Closing> unfinishedClose;
-
-void waitForUnfinishedClose() {
-    if (!unfinishedClose) return;
-    std::unique_lock hold(unfinishedClose->lock);
-    unfinishedClose->finished.wait(hold, [] { return unfinishedClose->done; });
-    hold.unlock();
-    unfinishedClose.reset();
+// A thread object left joinable at the program's end would abort it: the thread is detached, and
+// `pendingRelease` tells when it is done.
+void releaseInBackground(std::unique_ptr<OutputDevice> device) {
+    auto release = std::make_shared<DeviceRelease>();
+    try {
+        std::thread([device = std::move(device), release]() mutable {
+            device.reset();
+            std::scoped_lock hold(release->lock);
+            release->done = true;
+            release->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the device is left to the program's end
+    }
+    pendingRelease = std::move(release);
 }
 
 }  // namespace
 
 void initAudio() {
     if (engine != nullptr) return;
-    waitForUnfinishedClose();
+    waitForPendingRelease();
     auto fresh = std::make_unique<Engine>();
     if (!fresh->wakeup.valid()) return;
     fresh->device = OutputDevice::open(renderInto, &fresh->mixer);
@@ -137,30 +143,14 @@ void shutdownAudio() {
     if (engine == nullptr) return;
     Engine* closing = engine;
     engine = nullptr;
-    auto state = std::make_shared<Closing>();
-    std::thread closer;
-    try {
-        closer = std::thread([closing, state] {
-            closeEngine(closing);
-            std::scoped_lock hold(state->lock);
-            state->done = true;
-            state->finished.notify_all();
-        });
-    } catch (const std::system_error&) {
-        closeEngine(closing);  // no thread to spare: close here, unbounded
-        return;
+    // Silence at once: once paused, SDL calls the mixer no more and plays silence until released.
+    closing->device->pause();
+    releaseInBackground(std::move(closing->device));
+    if (!closing->worker.stopWithin(workerStopBound)) {
+        return;  // the worker is stuck in a read and still holds voices: the engine is left to it
     }
-    bool done;
-    {
-        std::unique_lock hold(state->lock);
-        done = state->finished.wait_for(hold, closeBound, [&] { return state->done; });
-    }
-    if (done) {
-        closer.join();
-    } else {
-        closer.detach();
-        unfinishedClose = state;
-    }
+    for (SoundVoice* voice : closing->mixer.takeAllVoices()) delete voice;
+    delete closing;  // the modules, the worker and the wake-up with it
 }
 
 }  // namespace brask

@@ -18,6 +18,7 @@ constexpr std::size_t spareRingsKept = 8;
 
 bool DecodeWorker::start() {
     stopping_.store(false, std::memory_order_relaxed);
+    threadEnded_ = false;
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -37,6 +38,27 @@ void DecodeWorker::stop() {
         wakeup_.signal();
         thread_.join();
     }
+    freeUnhanded();
+}
+
+bool DecodeWorker::stopWithin(std::chrono::milliseconds bound) {
+    if (thread_.joinable()) {
+        stopping_.store(true, std::memory_order_release);
+        wakeup_.signal();
+        std::unique_lock hold(endLock_);
+        if (!ended_.wait_for(hold, bound, [this] { return threadEnded_; })) {
+            hold.unlock();
+            thread_.detach();
+            return false;
+        }
+        hold.unlock();
+        thread_.join();
+    }
+    freeUnhanded();
+    return true;
+}
+
+void DecodeWorker::freeUnhanded() {
     adoptSubmitted();
     for (SoundVoice* voice : decoding_) {
         if (!voice->handedOver) delete voice;
@@ -52,6 +74,9 @@ void DecodeWorker::run() {
         wakeup_.wait(decoding_.empty() ? -1 : decodingPollMs);
     }
     freeFinished();
+    std::scoped_lock hold(endLock_);
+    threadEnded_ = true;
+    ended_.notify_all();
 }
 
 void DecodeWorker::adoptSubmitted() {

@@ -69,6 +69,10 @@ OutputDevice::~OutputDevice() {
 
 void OutputDevice::start() { sdl()->PauseAudioDevice(device_, 0); }
 
+// SDL pauses under the lock it holds around each call of the callback, never around the driver's
+// own waits or writes: this cannot hang on the sound server.
+void OutputDevice::pause() { sdl()->PauseAudioDevice(device_, 1); }
+
 void OutputDevice::fill(void* self, std::uint8_t* bytes, int length) {
     auto* device = static_cast<OutputDevice*>(self);
     device->render_(device->user_, reinterpret_cast<std::int16_t*>(bytes),
