@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "keyboard/key_post.h"
@@ -25,7 +27,10 @@ using namespace std::chrono_literals;
 
 std::thread eventThread;
 std::atomic<bool> stopRequested{false};
-std::atomic<bool> eventThreadDone{false};
+// Set by the event thread as it ends; the stop waits on it with a bound (see stopEventThread).
+std::mutex doneLock;
+std::condition_variable doneSignal;
+bool eventThreadDone = false;  // guarded by doneLock
 bool eventThreadAbandoned = false;  // it could not finish: the connection is left to it
 
 // The event thread polls the read end beside the connection; any byte means "look again".
@@ -144,7 +149,9 @@ void runEventThread(int connectionFd) {
         quiet = ready == 0;
         if ((watched[1].revents & POLLIN) != 0) drainWakePipe();
     }
+    std::scoped_lock hold(doneLock);
     eventThreadDone = true;
+    doneSignal.notify_all();
 }
 
 void closeFd(int& fd) {
@@ -170,7 +177,10 @@ bool startEventThread(std::string& whyNot) {
     wakeRead = ends[0];
     wakeWrite = ends[1];
     stopRequested = false;
-    eventThreadDone = false;
+    {
+        std::scoped_lock hold(doneLock);
+        eventThreadDone = false;
+    }
     eventThread = std::thread(runEventThread, ConnectionNumber(connection.display));
     return true;
 }
@@ -182,11 +192,12 @@ bool stopEventThread() {
     if (!eventThread.joinable()) return true;
     stopRequested = true;
     wakeEventThread();
-    const auto giveUp = std::chrono::steady_clock::now() + 2s;
-    while (!eventThreadDone && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(1ms);
+    bool done;
+    {
+        std::unique_lock hold(doneLock);
+        done = doneSignal.wait_for(hold, 2s, [] { return eventThreadDone; });
     }
-    if (!eventThreadDone) {
+    if (!done) {
         eventThread.detach();
         eventThreadAbandoned = true;
         return false;
