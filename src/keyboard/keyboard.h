@@ -15,8 +15,8 @@ namespace brask {
 using KeyString = std::string;
 
 // What the queue holds: 0 nothing; 1..255 a character byte; 256 window close (Linux); 257..276 an
-// extended key by its position in extendedKeyLetters (key_post.h); c * 256 + 255 an extended key with code
-// byte c (Windows).
+// extended key by its position in extendedKeyLetters (key_post.h); c * 256 + 255 an extended key with
+// code byte c (Windows).
 using KeyCode = std::int32_t;
 
 // Takes one key from the queue; empty when none is waiting. Never blocks.

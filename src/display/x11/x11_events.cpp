@@ -103,7 +103,8 @@ void handleEvent(XEvent& event) {
             }
             break;
         case Expose:
-            if (event.xexpose.window == connection.window && event.xexpose.count == 0) detail::redrawAllRows();
+            if (event.xexpose.window == connection.window && event.xexpose.count == 0)
+                detail::redrawAllRows();
             break;
         case MapNotify:
             onMap(event.xmap);

@@ -15,7 +15,8 @@ namespace {
 bool hasMonitorList() {
     int eventBase, errorBase, major = 0, minor = 0;
     return XRRQueryExtension(connection.display, &eventBase, &errorBase) != 0 &&
-           XRRQueryVersion(connection.display, &major, &minor) != 0 && (major > 1 || (major == 1 && minor >= 5));
+           XRRQueryVersion(connection.display, &major, &minor) != 0 &&
+           (major > 1 || (major == 1 && minor >= 5));
 }
 
 // The server's monitors in its own order; the whole root window where it lists none.
@@ -43,7 +44,8 @@ PixelRect windowOnRoot() {
         return {};
     int left = 0, top = 0;
     ::Window child;
-    XTranslateCoordinates(connection.display, connection.window, connection.root, 0, 0, &left, &top, &child);
+    XTranslateCoordinates(connection.display, connection.window, connection.root, 0, 0, &left, &top,
+                          &child);
     return {left, top, attributes.width, attributes.height};
 }
 
@@ -82,8 +84,9 @@ namespace {
 void openManagedFullScreen(const PixelRect& monitor) {
     createWindow(monitor.x, monitor.y, monitor.width, monitor.height, WindowKind::managed);
     Atom fullScreenState = XInternAtom(connection.display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(connection.display, connection.window, XInternAtom(connection.display, "_NET_WM_STATE", False), XA_ATOM,
-                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreenState), 1);
+    XChangeProperty(connection.display, connection.window,
+                    XInternAtom(connection.display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&fullScreenState), 1);
     XSizeHints sizeHints{};
     sizeHints.flags = USPosition | USSize;
     sizeHints.x = monitor.x;
@@ -102,9 +105,10 @@ void openUnmanagedFullScreen(const PixelRect& monitor) {
     createWindow(monitor.x, monitor.y, monitor.width, monitor.height, WindowKind::overrideRedirect);
     XMapRaised(connection.display, connection.window);
     XSync(connection.display, False);
-    connection.keyboardGrabbed = XGrabKeyboard(connection.display, connection.window, False, GrabModeAsync, GrabModeAsync,
-                                      CurrentTime) == GrabSuccess;
-    if (!connection.keyboardGrabbed) XSetInputFocus(connection.display, connection.window, RevertToParent, CurrentTime);
+    connection.keyboardGrabbed = XGrabKeyboard(connection.display, connection.window, False,
+                                               GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    if (!connection.keyboardGrabbed)
+        XSetInputFocus(connection.display, connection.window, RevertToParent, CurrentTime);
 }
 
 bool overlaps(const PixelRect& a, const PixelRect& b) {
@@ -163,7 +167,8 @@ void watchScreenChanges() {
         return;
     connection.randrEventBase = eventBase;
     int mask = RRScreenChangeNotifyMask;
-    if (major > 1 || (major == 1 && minor >= 2)) mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
+    if (major > 1 || (major == 1 && minor >= 2))
+        mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
     XRRSelectInput(connection.display, connection.root, mask);
 }
 
@@ -180,7 +185,9 @@ void followScreenChange(XEvent& event) {
         // The covered monitor, resized, or the one that holds most of where it was.
         const PixelRect target = monitors[chooseMonitor(monitors, connection.monitor)];
         const PixelRect& old = connection.monitor;
-        if (target.x == old.x && target.y == old.y && target.width == old.width && target.height == old.height) return;
+        if (target.x == old.x && target.y == old.y && target.width == old.width &&
+            target.height == old.height)
+            return;
         connection.monitor = target;
         // The window's ConfigureNotify re-fits the picture to the new size.
         XMoveResizeWindow(connection.display, connection.window, target.x, target.y,
@@ -189,7 +196,9 @@ void followScreenChange(XEvent& event) {
     }
     const PixelRect shown = windowOnRoot();
     if (shown.width == 0) return;
-    if (std::any_of(monitors.begin(), monitors.end(), [&](const PixelRect& m) { return overlaps(m, shown); })) return;
+    if (std::any_of(monitors.begin(), monitors.end(),
+                    [&](const PixelRect& m) { return overlaps(m, shown); }))
+        return;
     const PixelRect& first = monitors.front();  // off every monitor: back to the first
     XMoveWindow(connection.display, connection.window,
                 first.x + std::max(0, (first.width - shown.width) / 2),

@@ -19,10 +19,11 @@ int hostByteOrder() { return std::endian::native == std::endian::little ? LSBFir
 // server was started without it; attaching is then refused with an X error, caught here, and the
 // caller falls back to a plain image.
 XImage* createSharedImage(XShmSegmentInfo& shm, int width, int height) {
-    if (!XShmQueryExtension(connection.display) || ImageByteOrder(connection.display) != hostByteOrder()) return nullptr;
-    XImage* image = XShmCreateImage(connection.display, connection.visual, static_cast<unsigned>(connection.depth), ZPixmap,
-                                    nullptr, &shm, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height));
+    if (!XShmQueryExtension(connection.display) || ImageByteOrder(connection.display) != hostByteOrder())
+        return nullptr;
+    XImage* image = XShmCreateImage(connection.display, connection.visual,
+                                    static_cast<unsigned>(connection.depth), ZPixmap, nullptr, &shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image == nullptr) return nullptr;
     shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
                        IPC_CREAT | 0600);
@@ -55,9 +56,9 @@ XImage* createSharedImage(XShmSegmentInfo& shm, int width, int height) {
 }
 
 XImage* createPlainImage(int width, int height) {
-    XImage* image = XCreateImage(connection.display, connection.visual, static_cast<unsigned>(connection.depth), ZPixmap, 0,
-                                 nullptr, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 32, 0);
+    XImage* image = XCreateImage(connection.display, connection.visual,
+                                 static_cast<unsigned>(connection.depth), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image == nullptr) return nullptr;
     image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line),
                                                  static_cast<std::size_t>(image->height)));
@@ -94,11 +95,11 @@ void putStagingRows(const StagingImage& staging, Drawable drawable, int firstRow
                     int left, int top, int columns) {
     const auto count = static_cast<unsigned>(lastRow - firstRow + 1);
     if (staging.shared) {
-        XShmPutImage(connection.display, drawable, connection.gc, staging.image, 0, firstRow, left, top + firstRow,
-                     static_cast<unsigned>(columns), count, False);
+        XShmPutImage(connection.display, drawable, connection.gc, staging.image, 0, firstRow, left,
+                     top + firstRow, static_cast<unsigned>(columns), count, False);
     } else {
-        XPutImage(connection.display, drawable, connection.gc, staging.image, 0, firstRow, left, top + firstRow,
-                  static_cast<unsigned>(columns), count);
+        XPutImage(connection.display, drawable, connection.gc, staging.image, 0, firstRow, left,
+                  top + firstRow, static_cast<unsigned>(columns), count);
     }
 }
 
@@ -124,7 +125,9 @@ using x11::connection;
 
 void platformPresent(int firstRow, int lastRow) {
     const Image* page = screenPage();
-    if (connection.display == nullptr || connection.window == 0 || connection.staging.image == nullptr || page == nullptr) return;
+    if (connection.display == nullptr || connection.window == 0 || connection.staging.image == nullptr ||
+        page == nullptr)
+        return;
     if (page->width < connection.width) return;
     firstRow = std::max(firstRow, 0);
     lastRow = std::min({lastRow, connection.height - 1, page->height - 1});
@@ -133,7 +136,8 @@ void platformPresent(int firstRow, int lastRow) {
         x11::presentScaled(firstRow, lastRow);
     } else {
         x11::stageRows(firstRow, lastRow);
-        x11::putStagingRows(connection.staging, connection.window, firstRow, lastRow, 0, 0, connection.width);
+        x11::putStagingRows(connection.staging, connection.window, firstRow, lastRow, 0, 0,
+                            connection.width);
     }
     // The server must have read the shared rows before they are written again, and another client
     // reading the window right after the frame must see it.

@@ -26,26 +26,32 @@ bool setUpServerScaling() {
     XRenderPictFormat* format = XRenderFindVisualFormat(connection.display, connection.visual);
     if (format == nullptr) return false;
     ErrorTrap trap(connection.display);
-    connection.sourcePixmap = XCreatePixmap(connection.display, connection.window, static_cast<unsigned>(connection.width),
-                                   static_cast<unsigned>(connection.height), static_cast<unsigned>(connection.depth));
+    connection.sourcePixmap =
+        XCreatePixmap(connection.display, connection.window, static_cast<unsigned>(connection.width),
+                      static_cast<unsigned>(connection.height), static_cast<unsigned>(connection.depth));
     XRenderPictureAttributes attributes{};
     attributes.repeat = connection.fit.smooth ? RepeatPad : RepeatNone;
-    connection.sourcePicture = XRenderCreatePicture(connection.display, connection.sourcePixmap, format, CPRepeat, &attributes);
-    connection.windowPicture = XRenderCreatePicture(connection.display, connection.window, format, 0, nullptr);
+    connection.sourcePicture =
+        XRenderCreatePicture(connection.display, connection.sourcePixmap, format, CPRepeat, &attributes);
+    connection.windowPicture =
+        XRenderCreatePicture(connection.display, connection.window, format, 0, nullptr);
     XTransform transform{{{toFixed(double(connection.width) / connection.fit.picture.width), 0, 0},
                           {0, toFixed(double(connection.height) / connection.fit.picture.height), 0},
                           {0, 0, toFixed(1.0)}}};
     XRenderSetPictureTransform(connection.display, connection.sourcePicture, &transform);
-    XRenderSetPictureFilter(connection.display, connection.sourcePicture, connection.fit.smooth ? FilterBilinear : FilterNearest,
-                            nullptr, 0);
+    XRenderSetPictureFilter(connection.display, connection.sourcePicture,
+                            connection.fit.smooth ? FilterBilinear : FilterNearest, nullptr, 0);
     return !trap.failed();
 }
 
 bool setUpClientScaling() {
-    if (!createStagingImage(connection.scaled, connection.fit.picture.width, connection.fit.picture.height)) return false;
+    if (!createStagingImage(connection.scaled, connection.fit.picture.width,
+                            connection.fit.picture.height))
+        return false;
     if (connection.converter->copies()) return true;
     try {
-        connection.scaledPixels.assign(std::size_t(connection.fit.picture.width) * connection.fit.picture.height, 0);
+        connection.scaledPixels.assign(
+            std::size_t(connection.fit.picture.width) * connection.fit.picture.height, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -81,7 +87,8 @@ ScalingWish scalingWish() {
 }
 
 bool setUpScaling() {
-    connection.fit = fitPicture(connection.width, connection.height, connection.windowWidth, connection.windowHeight);
+    connection.fit =
+        fitPicture(connection.width, connection.height, connection.windowWidth, connection.windowHeight);
     if (connection.fit.picture.width <= 0 || connection.fit.picture.height <= 0) return false;
     const ScalingWish wish = scalingWish();
     const bool byServer = wish != ScalingWish::client && setUpServerScaling();
@@ -105,11 +112,13 @@ bool setUpScaling() {
 
 void presentScaledByServer(int firstRow, int lastRow) {
     stageRows(firstRow, lastRow);
-    putStagingRows(connection.staging, connection.sourcePixmap, firstRow, lastRow, 0, 0, connection.width);
+    putStagingRows(connection.staging, connection.sourcePixmap, firstRow, lastRow, 0, 0,
+                   connection.width);
     const RowSpan rows = scaledRows(connection.fit, connection.height, firstRow, lastRow);
     if (rows.first > rows.last) return;
-    XRenderComposite(connection.display, PictOpSrc, connection.sourcePicture, None, connection.windowPicture, 0, rows.first, 0,
-                     0, connection.fit.picture.x, connection.fit.picture.y + rows.first,
+    XRenderComposite(connection.display, PictOpSrc, connection.sourcePicture, None,
+                     connection.windowPicture, 0, rows.first, 0, 0, connection.fit.picture.x,
+                     connection.fit.picture.y + rows.first,
                      static_cast<unsigned>(connection.fit.picture.width),
                      static_cast<unsigned>(rows.last - rows.first + 1));
 }
@@ -122,13 +131,13 @@ void presentScaledByClient(int firstRow, int lastRow) {
     const RowSpan rows = scaledRows(connection.fit, connection.height, firstRow, lastRow);
     if (rows.first > rows.last) return;
     if (connection.converter->copies()) {
-        scalePictureRows(page->pixels.data(), page->pitch, connection.width, connection.height, connection.fit,
-                         reinterpret_cast<std::uint32_t*>(image->data), image->bytes_per_line,
-                         firstRow, lastRow);
+        scalePictureRows(page->pixels.data(), page->pitch, connection.width, connection.height,
+                         connection.fit, reinterpret_cast<std::uint32_t*>(image->data),
+                         image->bytes_per_line, firstRow, lastRow);
     } else {
         const int width = connection.fit.picture.width;
-        scalePictureRows(page->pixels.data(), page->pitch, connection.width, connection.height, connection.fit,
-                         connection.scaledPixels.data(), width * 4, firstRow, lastRow);
+        scalePictureRows(page->pixels.data(), page->pitch, connection.width, connection.height,
+                         connection.fit, connection.scaledPixels.data(), width * 4, firstRow, lastRow);
         for (int row = rows.first; row <= rows.last; ++row) {
             connection.converter->convertRow(&connection.scaledPixels[std::size_t(row) * width],
                                     reinterpret_cast<std::uint8_t*>(image->data) +
@@ -136,8 +145,8 @@ void presentScaledByClient(int firstRow, int lastRow) {
                                     width);
         }
     }
-    putStagingRows(connection.scaled, connection.window, rows.first, rows.last, connection.fit.picture.x, connection.fit.picture.y,
-                   connection.fit.picture.width);
+    putStagingRows(connection.scaled, connection.window, rows.first, rows.last, connection.fit.picture.x,
+                   connection.fit.picture.y, connection.fit.picture.width);
 }
 
 // Whole frames go each way in turn, timed until the server has them; the fastest of three each
@@ -163,7 +172,8 @@ void presentWhileTrying(int firstRow, int lastRow) {
         presentScaledByClient(firstRow, lastRow);
     }
     XSync(connection.display, False);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     connection.fastestMs[way] = std::min(connection.fastestMs[way], ms);
     if (++connection.trials < 2 * framesEachWay) return;
     if (connection.fastestMs[0] <= connection.fastestMs[1]) {

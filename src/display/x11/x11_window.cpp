@@ -75,7 +75,8 @@ bool chooseVisual() {
             isSupportedLayout(layoutOf(info.visual, bitsPerPixelOfDepth(depth)))) {
             connection.visual = info.visual;
             connection.depth = depth;
-            connection.colormap = XCreateColormap(connection.display, connection.root, connection.visual, AllocNone);
+            connection.colormap =
+                XCreateColormap(connection.display, connection.root, connection.visual, AllocNone);
             connection.ownColormap = true;
             return true;
         }
@@ -85,7 +86,8 @@ bool chooseVisual() {
 
 bool createPictureStaging() {
     if (!createStagingImage(connection.staging, connection.width, connection.height)) return false;
-    connection.converter = std::make_unique<PixelConverter>(layoutOf(connection.visual, connection.staging.image->bits_per_pixel));
+    connection.converter = std::make_unique<PixelConverter>(
+        layoutOf(connection.visual, connection.staging.image->bits_per_pixel));
     return true;
 }
 
@@ -115,7 +117,8 @@ void closeAtExit() { detail::platformClose(); }
 XIOErrorHandler previousIoErrorHandler = nullptr;
 int onConnectionLost(Display* display) {
     if (display == connection.display) {
-        std::fprintf(stderr, "brask: lost the connection to display %s\n", connection.displayName.c_str());
+        std::fprintf(stderr, "brask: lost the connection to display %s\n",
+                     connection.displayName.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -173,8 +176,8 @@ constexpr long windowEvents =
     attributes.override_redirect = kind == WindowKind::overrideRedirect ? True : False;
     attributes.event_mask = windowEvents;
     ::Window window = XCreateWindow(
-        connection.display, connection.root, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-        connection.depth, InputOutput, connection.visual,
+        connection.display, connection.root, left, top, static_cast<unsigned>(width),
+        static_cast<unsigned>(height), 0, connection.depth, InputOutput, connection.visual,
         CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &attributes);
     XStoreName(connection.display, window, connection.title.c_str());
     std::string name = connection.title;
@@ -209,7 +212,8 @@ PixelRect rootRect() {
     ::Window rootReturn;
     int left, top;
     unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(connection.display, connection.root, &rootReturn, &left, &top, &width, &height, &border, &depth);
+    XGetGeometry(connection.display, connection.root, &rootReturn, &left, &top, &width, &height, &border,
+                 &depth);
     return {0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
@@ -307,7 +311,8 @@ bool platformOpen(int width, int height, bool wantFullScreen, const std::string&
 void platformHidePointer() {
     if (connection.display == nullptr) return;
     connection.pointerHidden = true;
-    if (connection.window != 0) XDefineCursor(connection.display, connection.window, connection.invisibleCursor);
+    if (connection.window != 0)
+        XDefineCursor(connection.display, connection.window, connection.invisibleCursor);
     XSync(connection.display, False);
     x11::wakeIfEventsQueued();
 }
