@@ -647,6 +647,27 @@ TEST(FullScreenMonitors, FullScreenMovesWhenItsMonitorGoes) {
     EXPECT_EQ(centred.y, 144);
 }
 
+// A window left on a monitor that goes comes back, centred on the one that is left.
+TEST(FullScreenMonitors, AWindowOnAMonitorThatGoesComesBack) {
+    auto server = XServer::startXvfb(serverOptions(2048, 768));
+    server->setMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    Display* client = server->client();
+    XMoveWindow(client, screen.window(), 1300, 100);  // wholly on the right-hand monitor
+    XSync(client, False);
+    XRRDeleteMonitor(client, DefaultRootWindow(client), XInternAtom(client, "TEST1", False));
+    XRRSetScreenSize(client, DefaultRootWindow(client), 2048, 768, 2048 / 4, 768 / 4);  // as above
+    XSync(client, False);
+    const auto giveUp = Clock::now() + 5s;
+    while (server->windowInfo(screen.window()).x != 192 && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    const XServer::WindowInfo info = server->windowInfo(screen.window());
+    EXPECT_EQ(info.x, 192);
+    EXPECT_EQ(info.y, 144);
+    expectPicture(*server, screen.window());
+}
+
 // ---- the window resized by the player ---------------------------------------------------------
 
 // A smooth fit in `window`: black outside the fitted picture, and inside it the colour of every
@@ -736,10 +757,9 @@ TEST(ResizedWindow, ScaledByTheFullScreenRuleKeysStillArrive) {
             } else {
                 expectScaledPicture(*server, screen.window(), fit.factor, fit.picture.x, fit.picture.y, 24);
             }
-            if (size.width == 1280) {
-                XServer::saveScreenshot(server->captureAll(screen.window()),
-                                        std::string("/tmp/brask-x11-window-2x-") + (underOpenbox ? "openbox" : "bare") + ".png");
-            }
+            XServer::saveScreenshot(server->captureAll(screen.window()),
+                                    "/tmp/brask-x11-window-" + std::to_string(size.width) + "x" +
+                                        std::to_string(size.height) + (underOpenbox ? "-openbox" : "-bare") + ".png");
             server->pressKey(XK_b);
             EXPECT_EQ(nextKey(), "b");
         }
