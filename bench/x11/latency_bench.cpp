@@ -1,7 +1,7 @@
 // Key-to-screen latency, quitting and idle CPU of the game under Xvfb, as a player would meet them:
 // full screen at 1920 x 1080 and at 3840 x 2160, beside the same game in its window.
 //
-//   x11_latency_bench [presses] [idle seconds] [quits]
+//   x11_latency_bench [presses] [idle seconds] [quits] [game binary, to compare another build]
 //
 // A castle of one walkable cell whose four views are solid colours is written beside a copy of the
 // game (audio on, SDL's dummy driver). A second client presses Left through XTest and polls one
@@ -381,11 +381,12 @@ int main(int argc, char** argv) {
     const int presses = argc > 1 ? std::max(20, std::atoi(argv[1])) : 120;
     const double idleSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
     const int quitCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    const std::string binary = argc > 4 ? argv[4] : BRASK_BINARY;
     brask::test::TempDir castle;
-    brask::bench::writeCastle(castle.path(), false, BRASK_BINARY, SAMPLE_SFX);
+    brask::bench::writeCastle(castle.path(), false, binary, SAMPLE_SFX);
     const std::string game = (std::filesystem::path(castle.path()) / "brask").string();
     brask::test::TempDir bigCastle;
-    brask::bench::writeCastle(bigCastle.path(), true, BRASK_BINARY, SAMPLE_SFX);
+    brask::bench::writeCastle(bigCastle.path(), true, binary, SAMPLE_SFX);
     const std::string bigGame = (std::filesystem::path(bigCastle.path()) / "brask").string();
 
     auto hd = XServer::startXvfb({.width = 1920, .height = 1080, .depth = 24, .extraArgs = {}});
