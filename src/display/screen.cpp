@@ -80,7 +80,14 @@ void discardScreen(Screen& s) {
     s.cursor = {};
 }
 
-std::string executableTitle() {
+// What setWindowTitle asked for; empty for the executable's name.
+std::string& chosenTitle() {
+    static std::string title;
+    return title;
+}
+
+std::string windowTitle() {
+    if (!chosenTitle().empty()) return chosenTitle();
     std::string title = detail::windowTitleFromPath(files::executablePath());
     return title.empty() ? std::string("brask") : title;
 }
@@ -179,7 +186,7 @@ int openScreen(int width, int height, int /*depth*/, int /*pages*/, int flags, i
     closeScreen();
 
     Screen& s = screen();
-    const std::string title = executableTitle();
+    const std::string title = windowTitle();
     std::string whyNot;
     bool opened = false;
     {
@@ -216,6 +223,8 @@ int openScreen(int width, int height, int /*depth*/, int /*pages*/, int flags, i
     (void)closesAtExit;
     return 0;
 }
+
+void setWindowTitle(std::string_view title) { chosenTitle() = title; }
 
 void closeScreen() {
     Screen& s = screen();

@@ -1,5 +1,5 @@
-// The files beside the executable: the directory, the picture names and the picture loads.
-#include <cstdio>
+// The castle's files: its folder (beside the executable unless another is named), the picture names
+// and the picture loads.
 #include <filesystem>
 
 #include "game/castle_layout.h"
@@ -14,24 +14,36 @@ std::string programDir() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+namespace {
+
+std::string& chosenCastleDir() {
+    static std::string dir;
+    return dir;
+}
+
+}  // namespace
+
+std::string castleDir() { return chosenCastleDir().empty() ? programDir() : chosenCastleDir(); }
+
+void chooseCastleDir(std::string dir) { chosenCastleDir() = std::move(dir); }
+
 std::string_view facingLetter(Direction facing) {
     return layout::isFacing(facing) ? layout::facingLetters[facing] : std::string_view();
 }
 
 std::string viewPicturePath(int x, int y, Direction facing) {
-    return programDir() + "/" + layout::viewPictureName(x, y, facing);
+    return castleDir() + "/" + layout::viewPictureName(x, y, facing);
 }
 
 // Tested in the order north, west, south, east, so the line names the first missing one. This runs
-// before the screen opens, so printLine writes to standard output; the copy on standard error is
-// kept for whoever reads the line there.
+// before the screen opens, so printLine writes to standard output: one line in a terminal, and the
+// failure notice adds the message box a windowed Windows program needs.
 bool viewPicturesPresent(int x, int y) {
     for (Direction facing = 0; facing < 4; ++facing) {
         const std::string name = viewPicturePath(x, y, facing);
         if (!files::isReadableRegularFile(name)) {
             const std::string line = name + " not found!";
             printLine(line);
-            std::fprintf(stderr, "%s\n", line.c_str());
             showFailureNotice(line);
             return false;
         }
@@ -50,14 +62,14 @@ void loadViewImages(ViewImages& viewImages, int x, int y) {
 std::unique_ptr<Image> loadGameOverImage() {
     auto image = createImage(640, 480);
     // A null target would mean the screen.
-    if (image) loadBitmap(programDir() + "/" + std::string(layout::gameOverPictureName), image.get());
+    if (image) loadBitmap(castleDir() + "/" + std::string(layout::gameOverPictureName), image.get());
     return image;
 }
 
 // As a frame of its own: presented at its unlock, not at the display thread's next pass.
 void showTitlePicture() {
     lockScreen();
-    loadBitmap(programDir() + "/" + std::string(layout::titlePictureName), nullptr);
+    loadBitmap(castleDir() + "/" + std::string(layout::titlePictureName), nullptr);
     unlockScreen(-1, -1);
 }
 

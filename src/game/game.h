@@ -164,20 +164,32 @@ std::string executablePath();
 // found, so that every name then starts at the root directory.
 std::string programDir();
 
+// The folder the castle is read from (game.txt, img/, sfx/), without a trailing separator: the one
+// chooseCastleDir named, else programDir().
+std::string castleDir();
+// Names the castle's folder for the rest of the run (`brask DIR`); empty goes back to programDir().
+// Called before runGame.
+void chooseCastleDir(std::string dir);
+
 // A line that ends the program at start-up ("Can't locate game file!", a missing picture, no
 // window), shown where the player will see it: a windowed Windows program has no console, so there
 // it also comes in a message box, which waits to be dismissed. Nothing more on Linux or in a console
 // program, where the line has gone to the terminal already. Platform code; game's thread.
 void showFailureNotice(const std::string& line);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that nothing the
+// program opens later (the X connection, a castle file) takes one of those numbers and receives
+// what is written to standard output or error. Nothing to do on Windows, whose window and files
+// are not numbered with the C streams. Call first thing in main, before any thread starts.
+void openClosedStandardStreams();
+
 std::string_view facingLetter(Direction facing);
 
-// programDir + "/img/" + y + "_" + x + "_" + letter + ".bmp"
+// castleDir + "/img/" + y + "_" + x + "_" + letter + ".bmp"
 std::string viewPicturePath(int x, int y, Direction facing);
 
 // Tests that the four view pictures of a cell exist, north, west, south, east. On a missing one:
-// the " not found!" line (standard output, or the screen when one is open, and standard error),
-// and false. Reads no picture.
+// the " not found!" line, once (printLine, and the failure notice), and false. Reads no picture.
 bool viewPicturesPresent(int x, int y);
 // Decodes the four view pictures of a cell, north, west, south, east, into new Images (a file
 // that fails to decode leaves its Image as created). Needs the screen open.

@@ -45,7 +45,7 @@ bool startUp(GameFileReader& reader, LoadedGame& game) {
     hideMouseCursor();
     showTitlePicture();
     initAudio();
-    game.music = loadMusic(programDir() + "/sfx/tombreel.mo3");
+    game.music = loadMusic(castleDir() + "/sfx/tombreel.mo3");
     game.gameOver = loadGameOverImage();
     loadEveryViewPicture(game.data.grid, game.views);
     game.data.start = readStart(reader);
@@ -81,7 +81,7 @@ bool isQuitKey(std::string_view key) { return key == "\x1b" || key == "\xff" "h"
 
 int runGame() {
     GameFileReader reader;
-    if (!reader.open(programDir() + "/game.txt")) {
+    if (!reader.open(castleDir() + "/game.txt")) {
         printLine("Can't locate game file!");
         showFailureNotice("Can't locate game file!");
         return 1;

@@ -29,7 +29,7 @@ void drawView(const PlayerState& player, const GameData& gameData, const ViewIma
 
 void playEventSound(const EventRecord& slot) {
     const std::string name = eventSoundName(slot);
-    if (isSafeSoundName(name)) playSoundFile(programDir() + "/sfx/" + name + ".ogg");
+    if (isSafeSoundName(name)) playSoundFile(castleDir() + "/sfx/" + name + ".ogg");
 }
 
 }  // namespace
