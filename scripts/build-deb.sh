@@ -40,7 +40,8 @@ if command -v ccache > /dev/null; then
   CCACHE_DIR="${CCACHE_DIR:-$(ccache --get-config cache_dir)}"
   export BRASK_CCACHE=1 CCACHE_BASEDIR="$src" CCACHE_DIR
 fi
-export DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
+DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
+export DEB_BUILD_OPTIONS
 (cd "$src" && nice -n 10 dpkg-buildpackage -b -us -uc > "$out/build.log" 2>&1) || {
   tail -40 "$out/build.log" >&2
   echo "dpkg-buildpackage failed: $out/build.log" >&2
