@@ -14,11 +14,17 @@ unmet=$(dpkg-checkbuilddeps debian/control 2>&1 | sed -n 's/.*Unmet build depend
 # shellcheck disable=SC2086  # one word per package
 [ -z "$unmet" ] || bash scripts/install-packages.sh $unmet
 
-# The version is named in CMakeLists.txt; the package's must be the same.
+# The version is named in CMakeLists.txt; the package's, and the newest release in the AppStream
+# metadata, must be the same.
 cmake_version=$(sed -nE 's/^project\(brask VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 deb_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 if [ "$cmake_version" != "$deb_version" ]; then
   echo "debian/changelog says $deb_version, CMakeLists.txt $cmake_version: add a changelog entry" >&2
+  exit 1
+fi
+metainfo_version=$(sed -nE 's/.*<release version="([^"]+)".*/\1/p' packaging/*.metainfo.xml | head -1)
+if [ "$cmake_version" != "$metainfo_version" ]; then
+  echo "packaging/*.metainfo.xml's newest release is $metainfo_version, CMakeLists.txt $cmake_version" >&2
   exit 1
 fi
 
