@@ -12,6 +12,8 @@
 #include "game/castle_layout.h"
 #include "files/files.h"
 #include "game/game.h"
+#include "tools/check/sound_lint.h"
+#include "tools/check/text_lint.h"
 
 namespace brask::check {
 
@@ -27,6 +29,7 @@ const char* const facingNames[4] = {"north", "west", "south", "east"};
 struct RecordSource {
     int separatorLine = 0;
     int fieldLine = 0;
+    int textLine = 0;
     std::string facingText;
     bool blank = false;  // every line of the record empty: what empty lines at the end give
 };
@@ -58,6 +61,7 @@ SourceLines readSourceLines(GameFileReader& reader) {
         record.facingText = reader.readTextField();
         const std::string trigger = reader.readTextField();
         const std::string sound = reader.readTextField();
+        record.textLine = reader.line();
         const std::string text = reader.readLine();
         record.blank = separator.empty() && y == 0 && x == 0 && record.facingText.empty() && trigger.empty() &&
                        sound.empty() && text.empty();
@@ -232,6 +236,7 @@ private:
         checkTrigger(data, spot, line);
         checkSound(spot, line);
         checkShadowing(data, lines, index);
+        for (std::string& problem : eventTextProblems(spot.text)) warn(source.textLine, std::move(problem));
     }
 
     void checkSpotPlace(const GameData& data, const EventRecord& spot, int line) {
@@ -338,6 +343,7 @@ Report checkCastle(const std::string& directory) {
     const SourceLines lines = readSourceLines(positions);
 
     Checker(dir, report).run(data, lines);
+    checkTuneAndSounds(directory, report.warnings);
     return report;
 }
 
