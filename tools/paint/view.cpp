@@ -243,7 +243,8 @@ bool wordsCover(std::string_view words, double u, double v, double u0, double u1
 // Red letters painted straight onto the wall (or the door on it), a red stripe above and below.
 bool drawWarning(std::string_view label, double u, double v, Surface& s) {
     const std::string_view words = label.empty() ? std::string_view("DANGER") : label;
-    constexpr double left = 0.2, right = 0.8, top = 0.27, height = 0.06;
+    // Between a door's iron bands, inside its planks.
+    constexpr double left = 0.27, right = 0.73, top = 0.5, height = 0.06;
     const double halfWidth = 0.5 * std::min(right - left, height * static_cast<double>(words.size()));
     const bool stripe = std::abs(u - 0.5) < halfWidth + 0.01 &&
                         (std::abs(v - (top - 0.015)) < 0.006 || std::abs(v - (top + height + 0.015)) < 0.006);
@@ -258,7 +259,7 @@ bool drawArrow(bool pointsLeft, std::string_view label, double u, double v, Surf
     const double along = pointsLeft ? u - tip : tip - u;  // 0 at the tip, growing towards the tail
     const bool shaft = along >= 0.0 && along < 0.4 && std::abs(v - 0.4) < 0.008;
     const bool head = along >= 0.0 && along < 0.08 && std::abs(std::abs(v - 0.4) - along) < 0.01;
-    if (!shaft && !head && !wordsCover(label, u, v, 0.3, 0.7, 0.45, 0.05)) return false;
+    if (!shaft && !head && !wordsCover(label, u, v, 0.3, 0.7, 0.5, 0.05)) return false;
     s = {stone, -5};
     return true;
 }
