@@ -68,6 +68,7 @@ std::optional<SoundLevel> measure(const fs::path& path) {
 }  // namespace
 
 std::optional<std::string> levelProblem(const SoundLevel& level) {
+    if (level.peak == 0.0) return "silent: every sample is zero";
     if (level.peak < silentPeak) {
         return "silent: its loudest sample is at " + decibels(level.peak) + " dBFS";
     }
