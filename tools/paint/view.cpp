@@ -243,8 +243,8 @@ bool wordsCover(std::string_view words, double u, double v, double u0, double u1
 // Red letters painted straight onto the wall (or the door on it), a red stripe above and below.
 bool drawWarning(std::string_view label, double u, double v, Surface& s) {
     const std::string_view words = label.empty() ? std::string_view("DANGER") : label;
-    // Between a door's iron bands, inside its planks.
-    constexpr double left = 0.27, right = 0.73, top = 0.5, height = 0.06;
+    // Inside a door's planks, under its upper iron band and above its ring.
+    constexpr double left = 0.27, right = 0.73, top = 0.43, height = 0.06;
     const double halfWidth = 0.5 * std::min(right - left, height * static_cast<double>(words.size()));
     const bool stripe = std::abs(u - 0.5) < halfWidth + 0.01 &&
                         (std::abs(v - (top - 0.015)) < 0.006 || std::abs(v - (top + height + 0.015)) < 0.006);
