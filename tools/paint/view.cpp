@@ -466,7 +466,11 @@ Surface wellCurb(double angle, double height) {
     const int course = static_cast<int>(std::floor(height / 0.075));
     const double around = angle / (2.0 * std::numbers::pi) * 14.0 + (course % 2 ? 0.5 : 0.0);
     if (fraction(height / 0.075) < 0.12 || fraction(around) < 0.06) return {mortar, 0};
-    return {coolStone, static_cast<int>(mix(static_cast<std::uint32_t>(std::floor(around)), course, 5) % 3) - 1};
+    const std::uint32_t stone = mix(static_cast<std::uint32_t>(std::floor(around)), course, 5);
+    // Moss from the floor up, as on the walls: the well is old and damp.
+    const double patch = (cellHash(around * 3.0, height * 40.0, 0x3A3Au) % 100) / 100.0;
+    if (height * 2.2 + patch * 0.6 < 0.55) return {moss, static_cast<int>(stone % 2)};
+    return {coolStone, static_cast<int>(stone % 3) - 1};
 }
 
 // Nearest of the curb's outside, its top ring with the dark shaft inside, and the frame, where each
