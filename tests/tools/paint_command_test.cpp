@@ -275,6 +275,10 @@ TEST_F(PaintedCorridor, TheWellStandsOutFromItsWall) {
     }
     EXPECT_GT(all, 3000);
     EXPECT_GT(offTheWall, all / 4) << "the well is painted flat on its wall";
+    // Turned away from it in its own cell, the player does not see it.
+    const fs::path bareImg = paint(corridor(1));
+    const fs::path wellImg = paint(corridor(1), "4,4,e,well\n");
+    EXPECT_EQ(differingPixels(view(bareImg, "4_4_w.bmp"), view(wellImg, "4_4_w.bmp")), 0);
 }
 
 // The title carries the castle's name: the default one, or the one asked for, shrunk to fit.

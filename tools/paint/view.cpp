@@ -480,6 +480,9 @@ void drawStandingWell(Canvas& canvas, const Camera& camera, const WallKey& wall,
     const Vec across = facingVector(layout::rightOf(wall.facing));
     const Vec centre{wall.x + 0.5 + normal.x * (0.5 - wellSetBack), wall.y + 0.5 + normal.y * (0.5 - wellSetBack)};
     const Vec toEye{camera.eye.x - centre.x, camera.eye.y - centre.y};
+    // Facing away from the well in its own cell, the eye (set back from the cell's middle) stands
+    // where the well is: the well is behind the viewer, and nothing of it shows.
+    if (std::hypot(toEye.x, toEye.y) < wellRadius + 0.05) return;
     for (int column = 0; column < canvasWidth; ++column) {
         const Vec ray = camera.rayThroughColumn(column);
         const double length = std::hypot(ray.x, ray.y);
