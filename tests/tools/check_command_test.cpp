@@ -1,6 +1,7 @@
 // brask-tool check on castles broken one way each: every mistake the game would accept silently is
 // named at its line, and nothing else in the castle is blamed for it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,12 @@ const std::vector<BrokenCastle>& brokenCastles() {
         {"a sound too faint to hear", baseCastle,
          {"sfx/creak.ogg: warning: silent: its loudest sample is at -6"},
          [](const fs::path& c) { writeTone(c / "sfx/creak.ogg", 0.0005f); }},
+        {"a FIFO named like a sound, never opened", baseCastle,
+         {"game.txt:17: warning: sound \"creak\" names no file in sfx/ (sfx/creak.ogg)"},
+         [](const fs::path& c) {
+             removeFile(c / "sfx/creak.ogg");
+             ASSERT_EQ(::mkfifo((c / "sfx/creak.ogg").c_str(), 0600), 0);
+         }},
         {"a sound that clips", baseCastle,
          {"sfx/die.ogg: warning: clips: "},
          [](const fs::path& c) { writeTone(c / "sfx/die.ogg", 1.6f); }},

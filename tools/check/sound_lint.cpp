@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "audio/music_module.h"
+#include "audio/sound_voice.h"
 #include "files/files.h"
 #include "game/castle_layout.h"
 
@@ -36,8 +37,14 @@ struct VorbisFile {
     }
 };
 
-// Nothing when the file does not decode: the name check of the spots reports it.
+// Nothing when the file does not decode, or the game would not open it (the name check of the
+// spots reports that): a FIFO, a device or a file past the game's size limit is never read.
 std::optional<SoundLevel> measure(const fs::path& path) {
+    std::error_code error;
+    if (!files::isReadableRegularFile(path.string()) ||
+        fs::file_size(path, error) > audio::SoundVoice::kLargestSoundBytes || error) {
+        return std::nullopt;
+    }
     FILE* stream = std::fopen(path.string().c_str(), "rb");
     if (stream == nullptr) return std::nullopt;
     VorbisFile vorbis;
