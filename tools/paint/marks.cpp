@@ -63,8 +63,6 @@ std::string_view labelOf(std::string_view line) {
 
 }  // namespace
 
-std::string_view markName(Mark mark) { return markNames[static_cast<int>(mark)]; }
-
 std::string markNameList() {
     std::string list;
     for (const std::string_view name : markNames) list += (list.empty() ? "" : ", ") + std::string(name);

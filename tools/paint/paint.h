@@ -69,8 +69,7 @@ enum class Mark {
     warning, arrowLeft, arrowRight, hatch, lever, doorway
 };
 
-// The mark's name in paint.txt ("door", "arrow-left", ...), and back; false for an unknown name.
-std::string_view markName(Mark mark);
+// The mark a name in paint.txt stands for ("door", "arrow-left", ...); false for an unknown name.
 bool markFromName(std::string_view name, Mark& mark);
 // Every name, ", " between them, for messages and usage texts.
 std::string markNameList();
