@@ -116,7 +116,7 @@ Sound splashSound() {
         const double bubbleHz = 380.0 + 900.0 * std::min(1.0, t / 0.06);
         bubblePhase += twoPi * bubbleHz / rate;
         const double bubble = std::sin(bubblePhase) * std::exp(-35.0 * t) * std::min(1.0, t * 300.0);
-        dry[i] = 1.6 * plop + 0.5 * bubble;
+        dry[i] = 1.25 * plop + 0.42 * bubble;
     }
     // The echoes: a feedback delay of 73 ms whose loop loses its top at every pass.
     const std::size_t delay = static_cast<std::size_t>(0.073 * rate);
@@ -126,7 +126,7 @@ Sound splashSound() {
         double value = dry[i];
         if (i >= delay) {
             darkened = 0.6 * darkened + 0.4 * sound.samples[i - delay];
-            value += 0.72 * darkened;
+            value += 0.8 * darkened;
         }
         const double fade = std::min(1.0, (seconds - t) * 8.0);
         sound.samples[i] = static_cast<float>(value * fade);
