@@ -105,6 +105,7 @@ int runGame() {
         showTitlePicture();
     }
     shutdownAudio();
+    closeScreen();  // gone for the player now, before the pictures are freed
     return 0;
 }
 

@@ -109,7 +109,7 @@ TEST_F(Flow, StartUpInOrderThenTitleThenOneFrameThenQuit) {
     append(expected, viewLoads(7));
     append(expected, {"playChannel 7", "waitKey \"x\"", "pollKey \"\\x1b\""});
     append(expected, frameCalls("7_2_n.bmp", 7, {"The gate.", "Go north."}));
-    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio"});
+    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio", "closeScreen"});
     EXPECT_EQ(calls(), expected);
 }
 
@@ -140,7 +140,7 @@ TEST_F(Flow, FrameOfTheQuitKeyIsDrawnFirstWithItsEvent) {
     EXPECT_EQ(run({"x", up, escape}), 0);
     std::vector<std::string> expected = {"pollKey \"\\x1b\""};
     append(expected, frameCalls("6_2_n.bmp", 6, {std::string(welcomeMessage)}));
-    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio"});
+    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio", "closeScreen"});
     EXPECT_EQ(from("pollKey \"\\x1b\""), expected);
 }
 

@@ -93,6 +93,8 @@ int openScreen(int width, int height, int depth, int pages, int flags, int refre
     return testing::theRecording.openScreenResult;
 }
 
+void closeScreen() { record("closeScreen"); }
+
 void hideMouseCursor() { record("hideMouseCursor"); }
 
 std::unique_ptr<Image> createImage(int width, int height) {
