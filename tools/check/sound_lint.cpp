@@ -42,7 +42,7 @@ struct VorbisFile {
 std::optional<SoundLevel> measure(const fs::path& path) {
     std::error_code error;
     if (!files::isReadableRegularFile(path.string()) ||
-        fs::file_size(path, error) > audio::SoundVoice::kLargestSoundBytes || error) {
+        fs::file_size(path, error) > audio::SoundVoice::largestSoundBytes || error) {
         return std::nullopt;
     }
     FILE* stream = std::fopen(path.string().c_str(), "rb");
