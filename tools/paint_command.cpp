@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/castle_layout.h"
-#include "tools/commands.h"
 #include "files/files.h"
+#include "game/castle_layout.h"
+#include "game/game_file.h"
+#include "game/maze.h"
+#include "tools/commands.h"
 #include "tools/paint/paint.h"
 
 namespace brask::tool {
@@ -54,22 +56,22 @@ int runPaint(const Args& allArgs) {
         }
     }
     if (args.size() != 2) {
-        std::fputs("usage: brask-tool paint [--title NAME] GAME.TXT IMGDIR\n"
-                   "  draws every view picture of the castle's walkable cells, the title picture\n"
-                   "  (kestrand.bmp) and the game-over picture (gameover.bmp) into IMGDIR; the marks\n"
-                   "  listed in paint.txt beside GAME.TXT are drawn on their walls; NAME is the\n"
-                   "  castle's name on the title (CASTLE BRASK when not given)\n",
-                   stderr);
+        const auto fileName = [](std::string_view name) { return fs::path(name).filename().string(); };
+        std::fprintf(stderr,
+                     "usage: brask-tool paint [--title NAME] GAME.TXT IMGDIR\n"
+                     "  draws every view picture of the castle's walkable cells, the title picture\n"
+                     "  (%s) and the game-over picture (%s) into IMGDIR; the marks\n"
+                     "  listed in %s beside GAME.TXT are drawn on their walls; NAME is the\n"
+                     "  castle's name on the title (%s when not given)\n",
+                     fileName(layout::titlePictureName).c_str(), fileName(layout::gameOverPictureName).c_str(),
+                     marksFileName, std::string(paint::defaultTitle).c_str());
         return 2;
     }
-    GameFileReader reader;
-    if (!reader.open(args[0])) {
+    GameData data;
+    if (!readGameFile(args[0], data)) {
         std::puts("Can't locate game file!");
         return 1;
     }
-    GameData data;
-    readMazeGrid(reader, data.grid, nullptr);
-    data.start = readStart(reader);
     const paint::Marks marks = readMarksBeside(args[0], data.grid);
     const fs::path dir = args[1];
     std::error_code error;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "game/castle_layout.h"
-#include "game/game.h"
+#include "game/scene.h"
 #include "tools/check/cp437.h"
 
 namespace brask::check {
