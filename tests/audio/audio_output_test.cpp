@@ -17,10 +17,10 @@
 #include "tests/audio/signal_analysis.h"
 #include "audio/sound_voice.h"
 #include "tools/sound/soundgen.h"
-#include "tests/audio/test_files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sound/tracker_module.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
 std::size_t framesOf(double seconds) { return static_cast<std::size_t>(std::llround(seconds * 44100.0)); }
@@ -54,7 +54,7 @@ struct TestSound {
 // Test material, written once for all tests of this program. Removed by the global tear-down, not
 // by a destructor, so that a child that ends through exit() leaves it in place for the others.
 struct Materials {
-    TestFiles files;
+    TempDir files;
     std::string tune;          // an MO3 file, the game's music format
     std::size_t tunePass = 0;  // frames of one pass through it
     StereoFloat tuneFrames;    // its first 40 s, looping, as libopenmpt renders it
@@ -418,30 +418,30 @@ TEST(AudioOutput, SoundEndingOnItsCrestStopsWithoutAClick) {
 }
 
 TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
-    TestFiles broken;
+    TempDir broken;
     std::vector<std::uint8_t> garbage(5000);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
     std::vector<std::uint8_t> chirpBytes = soundgen::encodeOggVorbis(soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
     std::vector<std::uint8_t> headersCut(chirpBytes.begin(), chirpBytes.begin() + 100);
     // Named like a sound or a tune but a FIFO: opening it for reading would wait for a writer.
-    const std::string fifoSound = broken.path("fifo.ogg");
-    const std::string fifoModule = broken.path("fifo.mo3");
+    const std::string fifoSound = (broken.path() / "fifo.ogg").string();
+    const std::string fifoModule = (broken.path() / "fifo.mo3").string();
     ASSERT_EQ(::mkfifo(fifoSound.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(fifoModule.c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> badSounds = {
         {"a FIFO", fifoSound},
-        {"missing file", broken.path("missing.ogg")},
-        {"empty file", broken.write("empty.ogg", {})},
+        {"missing file", (broken.path() / "missing.ogg").string()},
+        {"empty file", broken.write("empty.ogg", "")},
         {"not Ogg", broken.write("garbage.ogg", garbage)},
-        {"a directory", broken.path("")},
+        {"a directory", (broken.path() / "").string()},
         {"headers cut off", broken.write("headers.ogg", headersCut)},
         {"a module", materials->tune},
     };
     const std::vector<std::pair<std::string, std::string>> badModules = {
-        {"missing file", broken.path("missing.mo3")},
-        {"empty file", broken.write("empty.mo3", {})},
+        {"missing file", (broken.path() / "missing.mo3").string()},
+        {"empty file", broken.write("empty.mo3", "")},
         {"not a module", broken.write("garbage.mo3", garbage)},
-        {"a directory", broken.path("")},
+        {"a directory", (broken.path() / "").string()},
         {"a FIFO", fifoModule},
     };
     ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
@@ -584,4 +584,4 @@ TEST(AudioOutput, ProgramEndingWithoutShutdownExitsCleanly) {
 }
 
 }  // namespace
-}  // namespace brask::audiotest
+}  // namespace brask::test

@@ -10,9 +10,9 @@
 #include "tests/audio/scenario.h"
 #include "tests/audio/signal_analysis.h"
 #include "tools/sound/soundgen.h"
-#include "tests/audio/test_files.h"
+#include "tests/support/temp_dir.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
 constexpr double kSeconds = 0.6;
@@ -70,7 +70,7 @@ class SoundFormats : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
     const FormatCase& format = GetParam();
-    TestFiles files;
+    TempDir files;
     const std::string path = files.write("sound.ogg", soundgen::encodeOggVorbis(makeSound(format)));
     const double expectedEnergy = kSeconds * kOutputRate *
                                   (std::pow(format.left.amplitude * 32767.0, 2) / 2 +
@@ -149,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace brask::audiotest
+}  // namespace brask::test

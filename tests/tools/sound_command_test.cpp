@@ -2,7 +2,6 @@
 // loud enough without clipping, and sound like what they are meant to be: measured by spectrum
 // and envelope, not by ear. The castle's own sounds are exactly what the tool writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,19 +14,18 @@
 #include <vector>
 
 #include "tests/audio/signal_analysis.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 
 constexpr double rate = 44100.0;
 
-int runTool(const std::string& arguments) {
-    const int raw = std::system((std::string(BRASK_TOOL) + " " + arguments + " 2>/dev/null").c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+int runTool(const std::string& arguments) { return brask::test::runBraskTool(arguments).status; }
 
 // The left channel (the sounds are mono, put on both sides) of `seconds` from `from`, Hann-windowed.
-std::vector<double> window(const brask::audiotest::DecodedSound& sound, double from, double seconds) {
+std::vector<double> window(const brask::test::DecodedSound& sound, double from, double seconds) {
     const std::size_t first = static_cast<std::size_t>(from * rate);
     const std::size_t count = static_cast<std::size_t>(seconds * rate);
     std::vector<double> out(count, 0.0);
@@ -74,7 +72,7 @@ double spectralCentroid(const std::vector<double>& samples) {
 }
 
 // Clicks: peaks of the 2 ms envelope above an eighth of the loudest, at least 8 ms apart.
-int countClicks(const brask::audiotest::DecodedSound& sound) {
+int countClicks(const brask::test::DecodedSound& sound) {
     const std::size_t frames = sound.frames.size() / 2;
     const std::size_t span = static_cast<std::size_t>(0.002 * rate);
     std::vector<double> envelope;
@@ -106,12 +104,12 @@ const Expected castleSounds[] = {{"die", 1.4, 0.05}, {"creak", 1.1, 0.02}, {"tra
 
 class CastleSound : public ::testing::Test {
 protected:
-    brask::audiotest::DecodedSound make(const std::string& name) {
+    brask::test::DecodedSound make(const std::string& name) {
         const std::string path = dir.str() + "/" + name + ".ogg";
         EXPECT_EQ(runTool("sound " + name + " " + path), 0) << name;
-        return brask::audiotest::decodeOggFile(path);
+        return brask::test::decodeOggFile(path);
     }
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
 };
 
 TEST_F(CastleSound, LastAsLongAsMeantAndAreLoudWithoutClipping) {
@@ -177,23 +175,18 @@ TEST_F(CastleSound, FanfareRisesThroughTheMajorChord) {
     }
 }
 
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(CastleSound, TheCastlesSoundsAreTheToolsOwn) {
     for (const auto& c : castleSounds) {
         const std::string path = dir.str() + "/" + c.name + ".ogg";
         ASSERT_EQ(runTool(std::string("sound ") + c.name + " " + path), 0);
-        const auto committed = fileBytes(std::string(BRASK_SOURCE_DIR) + "/data/sfx/" + c.name + ".ogg");
+        const auto committed = brask::test::readFile(std::string(BRASK_SOURCE_DIR) + "/data/sfx/" + c.name + ".ogg");
         ASSERT_FALSE(committed.empty()) << c.name;
-        EXPECT_TRUE(committed == fileBytes(path)) << "data/sfx/" << c.name << ".ogg differs from the tool's";
+        EXPECT_TRUE(committed == brask::test::readFile(path)) << "data/sfx/" << c.name << ".ogg differs from the tool's";
     }
 }
 
 TEST(SoundCommand, RefusesUnknownNamesAndUnwritablePaths) {
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
     EXPECT_EQ(runTool("sound thunder " + dir.str() + "/x.ogg"), 2);
     EXPECT_EQ(runTool("sound die"), 2);
     EXPECT_EQ(runTool("sound die " + dir.str() + "/no/such/dir/x.ogg"), 1);

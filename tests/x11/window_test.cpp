@@ -14,6 +14,7 @@
 
 #include "display/display.h"
 #include "keyboard/key_post.h"
+#include "tests/support/hex.h"
 #include "tests/x11/test_picture.h"
 #include "display/x11/x11_pixels.h"
 #include "tests/x11/xvfb_fixture.h"
@@ -28,11 +29,7 @@ using Clock = std::chrono::steady_clock;
 // This program's window title: its file name without extension.
 const char* const title = "x11_window_tests";
 
-std::string hex(std::uint32_t value) {
-    std::ostringstream out;
-    out << "0x" << std::hex << value;
-    return out.str();
-}
+using test::hex;
 
 test::XvfbOptions serverOptions(int width, int height, int depth = 24, std::vector<std::string> extraArgs = {}) {
     test::XvfbOptions options;
