@@ -128,17 +128,17 @@ StereoFloat musicFrom(const std::string& file, std::size_t start, std::size_t fr
 // before they start. Where the test depends on the worker keeping pace (two sounds that must
 // overlap, a ring refilled while it plays, a shutdown that must fall mid-sound) the driver runs at
 // real time, so that only a stall of several hundred milliseconds could upset it.
-constexpr int kPaced = 2;
-constexpr int kRealTime = 23;  // the device buffer's own length in milliseconds
+constexpr int pacedDelayMs = 2;
+constexpr int realTimeDelayMs = 23;  // the device buffer's own length in milliseconds
 // The music tests run the driver flat out. In a sanitizer build the decode worker falls behind a
 // device that fast and the output gets holes of silence, so there they are paced like the sounds.
-constexpr int kFlatOut = BRASK_TEST_SLOWDOWN > 1 ? kPaced : 0;
+constexpr int flatOutDelayMs = BRASK_TEST_SLOWDOWN > 1 ? pacedDelayMs : 0;
 
 // The device buffer is 1024 frames and the device file is written through a stdio buffer of 2048
 // frames: the frame count seen when a call is made may trail the frames already rendered by up to
 // 3072, and the call takes effect from the next buffer. Music starts no later than this after the
 // count seen when playChannel has returned.
-constexpr std::size_t kStartSlack = 4096;
+constexpr std::size_t startSlack = 4096;
 
 // Frames of silence a fresh render of a module begins with.
 std::size_t leadOf(const std::string& file) {
@@ -182,7 +182,7 @@ TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
     const std::string& file = materials->*GetParam().file;
     const std::size_t pass = materials->*GetParam().pass;
     ScenarioSetup setup;
-    setup.diskDelayMs = kFlatOut;
+    setup.diskDelayMs = flatOutDelayMs;
     ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
         initAudio();
         ChannelHandle music = loadMusic(file);
@@ -210,7 +210,7 @@ TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
     ASSERT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
                                << ", playChannel when " << calledAt << " frames were written";
     const std::size_t start = musicStart(result.output, file, calledAt);
-    EXPECT_LE(start, returnedAt + kStartSlack) << "music started " << start - returnedAt
+    EXPECT_LE(start, returnedAt + startSlack) << "music started " << start - returnedAt
                                                << " frames after playChannel returned";
     ASSERT_GE(frames, start + 3 * pass)
         << "output holds " << frames - start << " frames of music, three passes are " << 3 * pass;
@@ -246,7 +246,7 @@ struct SoundCase {
     const char* name;
     bool withMusic;
     std::vector<SoundStart> starts;
-    int diskDelayMs = kPaced;
+    int diskDelayMs = pacedDelayMs;
 };
 
 // What a sound scenario's child reported.
@@ -389,10 +389,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SoundCase{"OneSoundOverSilence", false, {{&Materials::chirp, 0.3}}},
         SoundCase{"OneSoundOverTheMusic", true, {{&Materials::chirp, 0.4}}},
-        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}, kRealTime},
-        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}, kRealTime},
+        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}, realTimeDelayMs},
+        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}, realTimeDelayMs},
         SoundCase{"StereoSoundKeepsItsSides", false, {{&Materials::stereo, 0.3}}},
-        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}, kRealTime},
+        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}, realTimeDelayMs},
         SoundCase{"FileCutShortPlaysWhatItHolds", false, {{&Materials::cut, 0.3}}}),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
@@ -473,7 +473,7 @@ TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
 TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
     const TestSound& sound = materials->longChirp;
     ScenarioSetup paced;
-    paced.diskDelayMs = kRealTime;  // so that shutdown surely falls while the sound is playing
+    paced.diskDelayMs = realTimeDelayMs;  // so that shutdown surely falls while the sound is playing
     ScenarioResult result = runScenario(paced, [&](Scenario& scenario) {
         initAudio();
         ChannelHandle music = loadMusic(materials->tune);
@@ -568,7 +568,7 @@ TEST(AudioOutput, ProgramEndingWithoutShutdownExitsCleanly) {
         initAudio();
         playChannel(loadMusic(materials->tune));
         playSoundFile(materials->longChirp.path);
-        std::size_t playing = scenario.outputFrames() + kStartSlack;  // the music sounds from here
+        std::size_t playing = scenario.outputFrames() + startSlack;  // the music sounds from here
         scenario.report(static_cast<std::int64_t>(playing));
         scenario.waitForFrames(playing + framesOf(0.5));
         std::exit(0);  // as the game does when a view picture is missing

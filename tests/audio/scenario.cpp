@@ -145,10 +145,10 @@ ScenarioResult runScenario(const ScenarioSetup& setup, const std::function<void(
     std::istringstream values(readFile(valuesPath));
     for (std::int64_t value; values >> value;) result.values.push_back(value);
     // A runaway device (a child that stopped waiting sensibly) would leave gigabytes to analyse.
-    constexpr std::uintmax_t kLargestOutputBytes = 600ull * 44100 * 4;
+    constexpr std::uintmax_t largestOutputBytes = 600ull * 44100 * 4;
     std::error_code sizeError;
     std::uintmax_t outputBytes = fs::file_size(outputPath, sizeError);
-    if (!sizeError && outputBytes > kLargestOutputBytes) {
+    if (!sizeError && outputBytes > largestOutputBytes) {
         if (result.failure.empty()) {
             result.failure = "the device wrote " + std::to_string(outputBytes / (44100 * 4)) +
                              " s of audio; more than 600 s is not analysed";
