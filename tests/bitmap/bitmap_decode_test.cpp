@@ -153,20 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"bitcount_28", 28, 0, 40, {}, 0x7F00FF00, 0x7F00FF00}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace brask
-
-namespace brask {
-namespace {
-
-using test::BmpFields;
-using test::Bytes;
-using test::Target;
-using test::areaMatches;
-using test::buildBmp;
-using test::packRows;
-using test::pixelIs;
-
 int decodeInto(const Bytes& file, Target& target) {
     return decodeBitmap(std::span<const std::uint8_t>(file), target.view());
 }
