@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The contributor's command: installs what the tests need that is missing, builds Brask with its
-# tests and benchmarks, and runs every Linux test (about 15 minutes on a fresh 2-core machine).
+# tests and benchmarks, and runs every Linux test (10 to 12 minutes on a fresh 2-core machine).
 # Everything CI runs besides (sanitizers, fuzzing, benchmarks, Windows) is scripts/ci.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
