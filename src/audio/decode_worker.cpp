@@ -9,15 +9,16 @@ namespace {
 // The device thread wakes the worker as soon as a ring is half empty (a third of a second of sound
 // is still in it then); while a sound is still being decoded the worker also looks round at this
 // interval, a safety net that costs few wake-ups.
-constexpr int kDecodingPollMs = 250;
+constexpr int decodingPollMs = 250;
 
 // Rings kept for reuse: enough for a burst of sounds, no more than 2 MB held while all is quiet.
-constexpr std::size_t kSpareRingsKept = 8;
+constexpr std::size_t spareRingsKept = 8;
 
 }  // namespace
 
 bool DecodeWorker::start() {
     stopping_.store(false, std::memory_order_relaxed);
+    threadEnded_ = false;
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -37,6 +38,27 @@ void DecodeWorker::stop() {
         wakeup_.signal();
         thread_.join();
     }
+    freeUnhanded();
+}
+
+bool DecodeWorker::stopWithin(std::chrono::milliseconds bound) {
+    if (thread_.joinable()) {
+        stopping_.store(true, std::memory_order_release);
+        wakeup_.signal();
+        std::unique_lock hold(endLock_);
+        if (!ended_.wait_for(hold, bound, [this] { return threadEnded_; })) {
+            hold.unlock();
+            thread_.detach();
+            return false;
+        }
+        hold.unlock();
+        thread_.join();
+    }
+    freeUnhanded();
+    return true;
+}
+
+void DecodeWorker::freeUnhanded() {
     adoptSubmitted();
     for (SoundVoice* voice : decoding_) {
         if (!voice->handedOver) delete voice;
@@ -49,9 +71,12 @@ void DecodeWorker::run() {
         adoptSubmitted();
         decodeAll();
         freeFinished();
-        wakeup_.wait(decoding_.empty() ? -1 : kDecodingPollMs);
+        wakeup_.wait(decoding_.empty() ? -1 : decodingPollMs);
     }
     freeFinished();
+    std::scoped_lock hold(endLock_);
+    threadEnded_ = true;
+    ended_.notify_all();
 }
 
 void DecodeWorker::adoptSubmitted() {
@@ -81,14 +106,14 @@ void DecodeWorker::decodeAll() {
 void DecodeWorker::freeFinished() {
     for (SoundVoice* voice = mixer_.takeFinished(); voice != nullptr;) {
         SoundVoice* next = voice->link;
-        if (spareRings_.size() < kSpareRingsKept) spareRings_.push_back(voice->detachRing());
+        if (spareRings_.size() < spareRingsKept) spareRings_.push_back(voice->detachRing());
         delete voice;
         voice = next;
     }
 }
 
 std::unique_ptr<FrameRing> DecodeWorker::takeRing() {
-    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::kRingFrames);
+    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::ringFrames);
     std::unique_ptr<FrameRing> ring = std::move(spareRings_.back());
     spareRings_.pop_back();
     ring->reset();

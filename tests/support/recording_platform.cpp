@@ -5,7 +5,7 @@
 #include <map>
 
 #include "audio/audio.h"
-#include "game/game.h"
+#include "files/files.h"
 #include "tests/support/hex.h"
 
 namespace brask::test {
@@ -78,7 +78,7 @@ using test::escaped;
 using test::record;
 
 // Joined as the system joins a module's name: "\\" on Windows, "/" elsewhere.
-std::string executablePath() {
+std::string files::executablePath() {
     return test::theRecording.gameDir + static_cast<char>(std::filesystem::path::preferred_separator) + "brask";
 }
 
@@ -87,6 +87,8 @@ int openScreen(int width, int height, int depth, int pages, int flags, int refre
            " " + std::to_string(pages) + " " + std::to_string(flags) + " " + std::to_string(refreshRate));
     return test::theRecording.openScreenResult;
 }
+
+void closeScreen() { record("closeScreen"); }
 
 void hideMouseCursor() { record("hideMouseCursor"); }
 
