@@ -542,7 +542,7 @@ TEST(AudioOutput, ShutdownAndExitEndWhileTheOutputHangs) {
     ScenarioSetup setup;
     setup.timeoutSeconds = 30.0;
     ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
-        const std::string pipePath = materials->files.path("hung-output-" + std::to_string(getpid()));
+        const std::string pipePath = (materials->files.path() / ("hung-output-" + std::to_string(getpid()))).string();
         if (mkfifo(pipePath.c_str(), 0600) != 0) scenario.fail("mkfifo failed");
         const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);  // held, never read
         if (reader < 0) scenario.fail("cannot open the pipe");
