@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 # target | executable in build-fuzz | largest input | dictionary | seed folders
 targets=(
   "game_data|tests/fuzz/fuzz_game_data|512|tests/fuzz/game_data.dict|tests/fuzz/corpus/game_data"
-  "bitmap|tests/bitmap/fuzz_bitmap|2048||tests/data/bmp/g tests/data/bmp/b tests/data/bmp/q"
+  "bitmap|tests/fuzz/fuzz_bitmap|2048||tests/data/bmp/g tests/data/bmp/b tests/data/bmp/q"
   "key_x11|tests/fuzz/fuzz_key_x11|64||tests/fuzz/corpus/key_x11"
   "key_win32|tests/fuzz/fuzz_key_win32|64||tests/fuzz/corpus/key_win32"
   "audio_module|tests/fuzz/fuzz_audio_module|16384||tests/fuzz/corpus/audio_module"
@@ -44,8 +44,8 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Status 3 when the entry cannot be built, so that a caller does not take it for a finding.
 if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CXX=clang++ cmake -S . -B build-fuzz "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRASK_FUZZ=ON -DBRASK_SANITIZE=address,undefined -DBRASK_TESTS=ON -DBRASK_TEST_AREAS=bitmap \
-    -DBRASK_BENCH=OFF >/dev/null || { echo "fuzz.sh: configuring build-fuzz failed" >&2; exit 3; }
+    -DBRASK_FUZZ=ON -DBRASK_SANITIZE=address,undefined -DBRASK_TESTS=OFF -DBRASK_BENCH=OFF >/dev/null ||
+    { echo "fuzz.sh: configuring build-fuzz failed" >&2; exit 3; }
 fi
 cmake --build build-fuzz -j"$(nproc)" --target "$(basename "$executable")" >/dev/null ||
   { echo "fuzz.sh: building $target failed" >&2; exit 3; }

@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr double kLimit = 0.02;  // share of one core
-constexpr auto kSoundLength = 2.0;
+constexpr double coreShareLimit = 0.02;  // share of one core
+constexpr auto soundLength = 2.0;
 
 double processSeconds() {
     timespec now{};
@@ -46,10 +46,10 @@ struct Material {
         brask::soundgen::writeFile(tune, brask::mo3::writeMo3(brask::mo3::castleTune()));
         using namespace brask::soundgen;
         const Sound made[] = {
-            chirp(200, 4000, kSoundLength, 44100, 0.3f),
-            stereo(noise(1, kSoundLength, 44100, 0.2f), noise(2, kSoundLength, 44100, 0.2f)),
-            tone(Waveform::square, 330, kSoundLength, 22050, 0.2f),
-            stereo(chirp(3000, 300, kSoundLength, 48000, 0.3f), tone(Waveform::sine, 440, kSoundLength, 48000, 0.3f)),
+            chirp(200, 4000, soundLength, 44100, 0.3f),
+            stereo(noise(1, soundLength, 44100, 0.2f), noise(2, soundLength, 44100, 0.2f)),
+            tone(Waveform::square, 330, soundLength, 22050, 0.2f),
+            stereo(chirp(3000, 300, soundLength, 48000, 0.3f), tone(Waveform::sine, 440, soundLength, 48000, 0.3f)),
         };
         for (std::size_t i = 0; i < std::size(made); ++i) {
             sounds.push_back((directory / ("sound" + std::to_string(i) + ".ogg")).string());
@@ -62,7 +62,7 @@ struct Material {
     }
 };
 
-// CPU share of one core over `rounds` rounds of `kSoundLength` seconds: `startRound` runs at the
+// CPU share of one core over `rounds` rounds of `soundLength` seconds: `startRound` runs at the
 // start of each, and the thread sleeps between them, as the game's thread costs the audio nothing
 // while it waits for keys.
 template <typename StartRound>
@@ -70,7 +70,7 @@ double cpuShare(int rounds, StartRound startRound) {
     double cpuStart = processSeconds();
     auto wallStart = std::chrono::steady_clock::now();
     auto round = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(kSoundLength));
+        std::chrono::duration<double>(soundLength));
     for (int i = 0; i < rounds; ++i) {
         startRound();
         std::this_thread::sleep_until(wallStart + round * (i + 1));
@@ -112,20 +112,20 @@ void BM_AudioCpuShare(benchmark::State& state) {
             }));
             brask::shutdownAudio();
         }
-        state.SetIterationTime(3 * 6 * kSoundLength);
+        state.SetIterationTime(3 * 6 * soundLength);
     }
     double silentShare = median(silent), playingShare = median(playing);
     state.counters["silent_share"] = silentShare;
     state.counters["playing_share"] = playingShare;
     state.counters["playing_over_silent"] = silentShare > 0 ? playingShare / silentShare : 0;
-    state.counters["playing_over_limit"] = playingShare / kLimit;
+    state.counters["playing_over_limit"] = playingShare / coreShareLimit;
     state.counters["sounds_started"] = soundsStarted;
     state.counters["play_call_median_ms"] = median(callMs);
     state.counters["play_call_max_ms"] = *std::max_element(callMs.begin(), callMs.end());
     std::printf("audio CPU (median of 3): %.2f %% of one core with the tune and four sounds "
                 "(runs %.2f, %.2f, %.2f), %.2f %% with the device open and silent; %.2f x the 2 %% limit\n",
                 playingShare * 100, playing[0] * 100, playing[1] * 100, playing[2] * 100,
-                silentShare * 100, playingShare / kLimit);
+                silentShare * 100, playingShare / coreShareLimit);
     std::printf("playSoundFile on the game's thread: median %.3f ms, longest %.3f ms of %zu calls\n",
                 median(callMs), *std::max_element(callMs.begin(), callMs.end()), callMs.size());
 }

@@ -9,18 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/bmp_writer.h"
+#include "tests/support/castle.h"
+#include "tests/support/files.h"
 
 namespace brask::bench {
 
 // The views of a cell by facing north, west, south, east: a left turn shows the next one.
 inline constexpr std::array<std::uint32_t, 4> viewColours = {0xC00000, 0x00C000, 0x0000C0, 0xC0C000};
 inline constexpr std::uint32_t titleColour = 0x404040;
-
-inline void writeCastleFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // fullGrid false: one walkable cell at x 2, y 3, the start facing north. fullGrid true: all 48
 // cells walkable, 192 view pictures, the start at x 0, y 0. The tune and sounds are copied from
@@ -32,27 +28,20 @@ inline void writeCastle(const std::filesystem::path& dir, bool fullGrid, const s
         for (int x = 0; x < 6; ++x) text << (fullGrid || (x == 2 && y == 3) ? 1 : 0) << (x < 5 ? "," : "\n");
     }
     text << (fullGrid ? "0,0,0\n" : "2,3,0\n");
-    writeCastleFile(dir / "game.txt", text.str());
-    const char letters[] = {'n', 'w', 's', 'e'};
-    std::array<std::string, 4> views;
-    for (int facing = 0; facing < 4; ++facing) views[facing] = brask::testing::solidBmp24(640, 480, viewColours[facing]);
+    test::writeFile(dir / "game.txt", text.str());
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 6; ++x) {
-            if (!fullGrid && !(x == 2 && y == 3)) continue;
-            for (int facing = 0; facing < 4; ++facing) {
-                const std::string name = std::to_string(y) + "_" + std::to_string(x) + "_" + letters[facing] + ".bmp";
-                writeCastleFile(dir / "img" / name, views[facing]);
-            }
+            if (fullGrid || (x == 2 && y == 3)) test::writeViews(dir, x, y, viewColours);
         }
     }
-    writeCastleFile(dir / "img" / "kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
-    writeCastleFile(dir / "img" / "gameover.bmp", brask::testing::solidBmp24(640, 480, 0x800080));
+    test::writeSolidPicture(dir, "img/kestrand.bmp", titleColour);
+    test::writeSolidPicture(dir, "img/gameover.bmp", 0x800080);
     std::filesystem::create_directories(dir / "sfx");
     for (const auto& entry : std::filesystem::directory_iterator(sfxFrom)) {
         std::filesystem::copy_file(entry.path(), dir / "sfx" / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    std::filesystem::copy_file(game, dir / "brask", std::filesystem::copy_options::overwrite_existing);
+    test::installGame(dir, game);
 }
 
 }  // namespace brask::bench

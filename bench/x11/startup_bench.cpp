@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/x11/bench_castle.h"
+#include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "tests/audio/scenario.h"
 #include "audio/sound_voice.h"
 #include "tools/sound/soundgen.h"
-#include "tests/audio/test_files.h"
+#include "tests/support/temp_dir.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
 using audio::MusicModule;
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> junk(std::size_t size) {
 }
 
 // `bytes`, then zeros (a hole that takes no disk) up to `size` bytes.
-std::string paddedFile(TestFiles& files, const std::string& name, const std::vector<std::uint8_t>& bytes,
+std::string paddedFile(TempDir& files, const std::string& name, const std::vector<std::uint8_t>& bytes,
                        std::uint64_t size) {
     const std::string path = files.write(name, bytes);
     std::filesystem::resize_file(path, size);
@@ -97,7 +97,7 @@ std::vector<float> playWhole(SoundVoice& voice) {
 }
 
 TEST(AudioBytes, SoundFromBytesGivesWhatItsFileGives) {
-    TestFiles files;
+    TempDir files;
     const std::vector<std::uint8_t> bytes = soundBytes();
     const std::string path = files.write("chirp.ogg", bytes);
     std::unique_ptr<SoundVoice> fromFile = SoundVoice::open(path);
@@ -113,7 +113,7 @@ TEST(AudioBytes, SoundFromBytesGivesWhatItsFileGives) {
 // At its limit a file still plays; one byte more and it is refused before anything is read, so a
 // huge file costs neither memory nor time. The child's peak memory shows nothing was read.
 TEST(AudioFiles, FilesOverTheirLimitAreRefusedLikeMissingOnes) {
-    TestFiles files;
+    TempDir files;
     const std::vector<std::uint8_t> tune = tuneBytes();
     const std::vector<std::uint8_t> sound = soundBytes();
     const std::string soundAtLimit = paddedFile(files, "at-limit.ogg", sound, SoundVoice::largestSoundBytes);
@@ -151,4 +151,4 @@ TEST(AudioFiles, FilesOverTheirLimitAreRefusedLikeMissingOnes) {
 }
 
 }  // namespace
-}  // namespace brask::audiotest
+}  // namespace brask::test

@@ -20,10 +20,10 @@
 #include "tests/audio/signal_analysis.h"
 #include "audio/sound_voice.h"
 #include "tools/sound/soundgen.h"
-#include "tests/audio/test_files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sound/tracker_module.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
 std::size_t framesOf(double seconds) { return static_cast<std::size_t>(std::llround(seconds * 44100.0)); }
@@ -57,7 +57,7 @@ struct TestSound {
 // Test material, written once for all tests of this program. Removed by the global tear-down, not
 // by a destructor, so that a child that ends through exit() leaves it in place for the others.
 struct Materials {
-    TestFiles files;
+    TempDir files;
     std::string tune;          // an MO3 file, the game's music format
     std::size_t tunePass = 0;  // frames of one pass through it
     StereoFloat tuneFrames;    // its first 40 s, looping, as libopenmpt renders it
@@ -131,17 +131,17 @@ StereoFloat musicFrom(const std::string& file, std::size_t start, std::size_t fr
 // before they start. Where the test depends on the worker keeping pace (two sounds that must
 // overlap, a ring refilled while it plays, a shutdown that must fall mid-sound) the driver runs at
 // real time, so that only a stall of several hundred milliseconds could upset it.
-constexpr int kPaced = 2;
-constexpr int kRealTime = 23;  // the device buffer's own length in milliseconds
+constexpr int pacedDelayMs = 2;
+constexpr int realTimeDelayMs = 23;  // the device buffer's own length in milliseconds
 // The music tests run the driver flat out. In a sanitizer build the decode worker falls behind a
 // device that fast and the output gets holes of silence, so there they are paced like the sounds.
-constexpr int kFlatOut = BRASK_TEST_SLOWDOWN > 1 ? kPaced : 0;
+constexpr int flatOutDelayMs = BRASK_TEST_SLOWDOWN > 1 ? pacedDelayMs : 0;
 
 // The device buffer is 1024 frames and the device file is written through a stdio buffer of 2048
 // frames: the frame count seen when a call is made may trail the frames already rendered by up to
 // 3072, and the call takes effect from the next buffer. Music starts no later than this after the
 // count seen when playChannel has returned.
-constexpr std::size_t kStartSlack = 4096;
+constexpr std::size_t startSlack = 4096;
 
 // Frames of silence a fresh render of a module begins with.
 std::size_t leadOf(const std::string& file) {
@@ -185,7 +185,7 @@ TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
     const std::string& file = materials->*GetParam().file;
     const std::size_t pass = materials->*GetParam().pass;
     ScenarioSetup setup;
-    setup.diskDelayMs = kFlatOut;
+    setup.diskDelayMs = flatOutDelayMs;
     ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
         initAudio();
         ChannelHandle music = loadMusic(file);
@@ -216,7 +216,7 @@ TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
     ASSERT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
                                << ", playChannel when " << calledAt << " frames were written";
     const std::size_t start = musicStart(result.output, file, calledAt);
-    EXPECT_LE(start, returnedAt + kStartSlack) << "music started " << start - returnedAt
+    EXPECT_LE(start, returnedAt + startSlack) << "music started " << start - returnedAt
                                                << " frames after playChannel returned";
     ASSERT_GE(frames, start + 3 * pass)
         << "output holds " << frames - start << " frames of music, three passes are " << 3 * pass;
@@ -252,7 +252,7 @@ struct SoundCase {
     const char* name;
     bool withMusic;
     std::vector<SoundStart> starts;
-    int diskDelayMs = kPaced;
+    int diskDelayMs = pacedDelayMs;
 };
 
 // What a sound scenario's child reported.
@@ -395,10 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SoundCase{"OneSoundOverSilence", false, {{&Materials::chirp, 0.3}}},
         SoundCase{"OneSoundOverTheMusic", true, {{&Materials::chirp, 0.4}}},
-        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}, kRealTime},
-        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}, kRealTime},
+        SoundCase{"TwoSoundsStartedTogether", false, {{&Materials::chirp, 0.3}, {&Materials::noise, 0.0}}, realTimeDelayMs},
+        SoundCase{"TheSameSoundTwiceOverlapping", false, {{&Materials::chirp, 0.3}, {&Materials::chirp, 0.15}}, realTimeDelayMs},
         SoundCase{"StereoSoundKeepsItsSides", false, {{&Materials::stereo, 0.3}}},
-        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}, kRealTime},
+        SoundCase{"LongSoundStreamsWhole", true, {{&Materials::longChirp, 0.3}}, realTimeDelayMs},
         SoundCase{"FileCutShortPlaysWhatItHolds", false, {{&Materials::cut, 0.3}}}),
     [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
@@ -424,30 +424,30 @@ TEST(AudioOutput, SoundEndingOnItsCrestStopsWithoutAClick) {
 }
 
 TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
-    TestFiles broken;
+    TempDir broken;
     std::vector<std::uint8_t> garbage(5000);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
     std::vector<std::uint8_t> chirpBytes = soundgen::encodeOggVorbis(soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
     std::vector<std::uint8_t> headersCut(chirpBytes.begin(), chirpBytes.begin() + 100);
     // Named like a sound or a tune but a FIFO: opening it for reading would wait for a writer.
-    const std::string fifoSound = broken.path("fifo.ogg");
-    const std::string fifoModule = broken.path("fifo.mo3");
+    const std::string fifoSound = (broken.path() / "fifo.ogg").string();
+    const std::string fifoModule = (broken.path() / "fifo.mo3").string();
     ASSERT_EQ(::mkfifo(fifoSound.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(fifoModule.c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> badSounds = {
         {"a FIFO", fifoSound},
-        {"missing file", broken.path("missing.ogg")},
-        {"empty file", broken.write("empty.ogg", {})},
+        {"missing file", (broken.path() / "missing.ogg").string()},
+        {"empty file", broken.write("empty.ogg", "")},
         {"not Ogg", broken.write("garbage.ogg", garbage)},
-        {"a directory", broken.path("")},
+        {"a directory", (broken.path() / "").string()},
         {"headers cut off", broken.write("headers.ogg", headersCut)},
         {"a module", materials->tune},
     };
     const std::vector<std::pair<std::string, std::string>> badModules = {
-        {"missing file", broken.path("missing.mo3")},
-        {"empty file", broken.write("empty.mo3", {})},
+        {"missing file", (broken.path() / "missing.mo3").string()},
+        {"empty file", broken.write("empty.mo3", "")},
         {"not a module", broken.write("garbage.mo3", garbage)},
-        {"a directory", broken.path("")},
+        {"a directory", (broken.path() / "").string()},
         {"a FIFO", fifoModule},
     };
     ScenarioResult result = runScenario({}, [&](Scenario& scenario) {
@@ -479,7 +479,7 @@ TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
 TEST(AudioOutput, ShutdownSilencesAllOutputAtOnceAndLaterCallsAreHarmless) {
     const TestSound& sound = materials->longChirp;
     ScenarioSetup paced;
-    paced.diskDelayMs = kRealTime;  // so that shutdown surely falls while the sound is playing
+    paced.diskDelayMs = realTimeDelayMs;  // so that shutdown surely falls while the sound is playing
     ScenarioResult result = runScenario(paced, [&](Scenario& scenario) {
         initAudio();
         ChannelHandle music = loadMusic(materials->tune);
@@ -542,7 +542,7 @@ TEST(AudioOutput, ShutdownAndExitEndWhileTheOutputHangs) {
     ScenarioSetup setup;
     setup.timeoutSeconds = 30.0;
     ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
-        const std::string pipePath = materials->files.path("hung-output-" + std::to_string(getpid()));
+        const std::string pipePath = (materials->files.path() / ("hung-output-" + std::to_string(getpid()))).string();
         if (mkfifo(pipePath.c_str(), 0600) != 0) scenario.fail("mkfifo failed");
         const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);  // held, never read
         if (reader < 0) scenario.fail("cannot open the pipe");
@@ -621,7 +621,7 @@ TEST(AudioOutput, ProgramEndingWithoutShutdownExitsCleanly) {
         initAudio();
         playChannel(loadMusic(materials->tune));
         playSoundFile(materials->longChirp.path);
-        std::size_t playing = scenario.outputFrames() + kStartSlack;  // the music sounds from here
+        std::size_t playing = scenario.outputFrames() + startSlack;  // the music sounds from here
         scenario.report(static_cast<std::int64_t>(playing));
         scenario.waitForFrames(playing + framesOf(0.5));
         std::exit(0);  // as the game does when a view picture is missing
@@ -637,4 +637,4 @@ TEST(AudioOutput, ProgramEndingWithoutShutdownExitsCleanly) {
 }
 
 }  // namespace
-}  // namespace brask::audiotest
+}  // namespace brask::test

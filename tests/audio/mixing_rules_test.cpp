@@ -41,14 +41,14 @@ TEST(PcmRule, ClipsScalesAndRoundsToNearestEven) {
 // random size; every frame carries its own number on both sides, so the consumer sees at once a
 // frame lost, repeated, torn or out of order.
 TEST(FrameRing, CarriesEveryFrameInOrderBetweenTwoThreads) {
-    constexpr std::size_t kFrames = 2'000'000;
+    constexpr std::size_t totalFrames = 2'000'000;
     FrameRing ring(1024);
     std::thread producer([&] {
         std::mt19937 random(1);
         std::vector<float> chunk;
         std::size_t next = 0;
-        while (next < kFrames) {
-            std::size_t want = std::min<std::size_t>(random() % 700 + 1, kFrames - next);
+        while (next < totalFrames) {
+            std::size_t want = std::min<std::size_t>(random() % 700 + 1, totalFrames - next);
             std::size_t count = std::min(want, ring.writable());
             chunk.resize(count * 2);
             for (std::size_t i = 0; i < count; ++i) {
@@ -63,9 +63,9 @@ TEST(FrameRing, CarriesEveryFrameInOrderBetweenTwoThreads) {
     std::mt19937 random(2);
     std::vector<float> mix;
     std::size_t expected = 0;
-    std::size_t firstWrong = kFrames;
+    std::size_t firstWrong = totalFrames;
     float wrongLeft = 0, wrongRight = 0;
-    while (expected < kFrames) {
+    while (expected < totalFrames) {
         std::size_t count = std::min<std::size_t>(random() % 900 + 1, ring.readable());
         if (count == 0) {
             std::this_thread::yield();
@@ -73,7 +73,7 @@ TEST(FrameRing, CarriesEveryFrameInOrderBetweenTwoThreads) {
         }
         mix.assign(count * 2, 0.0f);
         ring.addInto(mix.data(), count);
-        for (std::size_t i = 0; i < count && firstWrong == kFrames; ++i) {
+        for (std::size_t i = 0; i < count && firstWrong == totalFrames; ++i) {
             if (mix[2 * i] != static_cast<float>(expected + i) || mix[2 * i + 1] != -static_cast<float>(expected + i)) {
                 firstWrong = expected + i;
                 wrongLeft = mix[2 * i];
@@ -83,7 +83,7 @@ TEST(FrameRing, CarriesEveryFrameInOrderBetweenTwoThreads) {
         expected += count;
     }
     producer.join();
-    EXPECT_EQ(firstWrong, kFrames) << "frame " << firstWrong << " arrived as (" << wrongLeft << ", "
+    EXPECT_EQ(firstWrong, totalFrames) << "frame " << firstWrong << " arrived as (" << wrongLeft << ", "
                                    << wrongRight << ")";
     EXPECT_EQ(ring.readable(), 0u);
     EXPECT_EQ(ring.writable(), ring.capacity());

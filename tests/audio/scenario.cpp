@@ -12,18 +12,13 @@
 #include <thread>
 #include <unistd.h>
 
-namespace brask::audiotest {
+#include "tests/support/files.h"
+
+namespace brask::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Appends the whole frames of the file beyond those already in `samples`.
 void appendSamples(const std::string& path, std::vector<std::int16_t>& samples) {
@@ -146,14 +141,14 @@ ScenarioResult runScenario(const ScenarioSetup& setup, const std::function<void(
     }
     if (child < 0) result.failure = "fork failed";
     if (exited && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-    if (result.failure.empty()) result.failure = readText(failurePath);
-    std::istringstream values(readText(valuesPath));
+    if (result.failure.empty()) result.failure = readFile(failurePath);
+    std::istringstream values(readFile(valuesPath));
     for (std::int64_t value; values >> value;) result.values.push_back(value);
     // A runaway device (a child that stopped waiting sensibly) would leave gigabytes to analyse.
-    constexpr std::uintmax_t kLargestOutputBytes = 600ull * 44100 * 4;
+    constexpr std::uintmax_t largestOutputBytes = 600ull * 44100 * 4;
     std::error_code sizeError;
     std::uintmax_t outputBytes = fs::file_size(outputPath, sizeError);
-    if (!sizeError && outputBytes > kLargestOutputBytes) {
+    if (!sizeError && outputBytes > largestOutputBytes) {
         if (result.failure.empty()) {
             result.failure = "the device wrote " + std::to_string(outputBytes / (44100 * 4)) +
                              " s of audio; more than 600 s is not analysed";
@@ -161,10 +156,10 @@ ScenarioResult runScenario(const ScenarioSetup& setup, const std::function<void(
     } else {
         appendSamples(outputPath, result.output);
     }
-    result.printed = readText(printedPath);
+    result.printed = readFile(printedPath);
     std::error_code ignored;
     fs::remove_all(directory, ignored);
     return result;
 }
 
-}  // namespace brask::audiotest
+}  // namespace brask::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace brask::audiotest {
+namespace brask::test {
 
 struct ScenarioSetup {
     // SDL_AUDIODRIVER for the child; empty leaves it unset, so SDL probes the system's drivers.
@@ -63,4 +63,4 @@ struct ScenarioResult {
 // `body` ends the process itself. Nothing of SDL may have been started in the calling process.
 ScenarioResult runScenario(const ScenarioSetup& setup, const std::function<void(Scenario&)>& body);
 
-}  // namespace brask::audiotest
+}  // namespace brask::test

@@ -13,8 +13,9 @@
 #include <vorbis/vorbisfile.h>
 
 #include "audio/pcm.h"
+#include "tests/support/files.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
 using Complex = std::complex<double>;
@@ -79,6 +80,17 @@ std::vector<double> gains(const std::vector<std::int16_t>& output, const StereoF
 }
 
 }  // namespace
+
+std::vector<std::int16_t> readRecording(const std::string& path) {
+    const std::string bytes = readFile(path);
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+        samples[i] = static_cast<std::int16_t>(low | (high << 8));
+    }
+    return samples;
+}
 
 double rms(const std::vector<std::int16_t>& output, std::size_t from, std::size_t frames) {
     std::size_t end = std::min(output.size(), (from + frames) * 2);
@@ -189,4 +201,4 @@ std::string describe(const std::vector<Mismatch>& mismatches) {
     return text.str();
 }
 
-}  // namespace brask::audiotest
+}  // namespace brask::test

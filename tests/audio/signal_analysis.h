@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace brask::audiotest {
+namespace brask::test {
 
 // Interleaved float stereo at 44,100 Hz, full scale 1.0.
 using StereoFloat = std::vector<float>;
+
+// The 16-bit samples (little end first) that SDL's disk driver wrote to `path`; a last odd byte is
+// left out.
+std::vector<std::int16_t> readRecording(const std::string& path);
 
 // Root mean square of both channels of frames [from, from + frames) of a 16-bit recording.
 double rms(const std::vector<std::int16_t>& output, std::size_t from, std::size_t frames);
@@ -65,4 +69,4 @@ std::vector<Mismatch> compareFrames(const std::vector<std::int16_t>& output,
 
 std::string describe(const std::vector<Mismatch>& mismatches);
 
-}  // namespace brask::audiotest
+}  // namespace brask::test

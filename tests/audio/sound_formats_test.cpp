@@ -10,12 +10,12 @@
 #include "tests/audio/scenario.h"
 #include "tests/audio/signal_analysis.h"
 #include "tools/sound/soundgen.h"
-#include "tests/audio/test_files.h"
+#include "tests/support/temp_dir.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
-constexpr double kSeconds = 0.6;
+constexpr double soundSeconds = 0.6;
 constexpr double outputRate = 44100.0;
 
 struct Side {
@@ -35,11 +35,11 @@ void PrintTo(const FormatCase& format, std::ostream* out) {
 }
 
 soundgen::Sound makeSound(const FormatCase& format) {
-    soundgen::Sound left = soundgen::tone(soundgen::Waveform::sine, format.left.frequencyHz, kSeconds,
+    soundgen::Sound left = soundgen::tone(soundgen::Waveform::sine, format.left.frequencyHz, soundSeconds,
                                           format.rate, format.left.amplitude);
     if (format.channels == 1) return left;
     return soundgen::stereo(left, soundgen::tone(soundgen::Waveform::sine, format.right.frequencyHz,
-                                                 kSeconds, format.rate, format.right.amplitude));
+                                                 soundSeconds, format.rate, format.right.amplitude));
 }
 
 // Frequency from the sign changes of one side over frames [from, from + frames): each full cycle
@@ -70,9 +70,9 @@ class SoundFormats : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
     const FormatCase& format = GetParam();
-    TestFiles files;
+    TempDir files;
     const std::string path = files.write("sound.ogg", soundgen::encodeOggVorbis(makeSound(format)));
-    const double expectedEnergy = kSeconds * outputRate *
+    const double expectedEnergy = soundSeconds * outputRate *
                                   (std::pow(format.left.amplitude * 32767.0, 2) / 2 +
                                    std::pow(format.right.amplitude * 32767.0, 2) / 2);
     ScenarioSetup setup;
@@ -110,7 +110,7 @@ TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
     }
     ASSERT_NE(begin, SIZE_MAX) << "the sound is not in the output";
     EXPECT_GE(begin, calledAt) << "sound before playSoundFile";
-    const double expectedFrames = kSeconds * outputRate;
+    const double expectedFrames = soundSeconds * outputRate;
     EXPECT_NEAR(static_cast<double>(end - begin), expectedFrames, expectedFrames * 0.005)
         << "frames the sound lasts at 44,100 Hz";
 
@@ -149,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace brask::audiotest
+}  // namespace brask::test

@@ -8,10 +8,10 @@
 
 #include "tests/audio/signal_analysis.h"
 #include "tools/sound/soundgen.h"
-#include "tests/audio/test_files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sound/tracker_module.h"
 
-namespace brask::audiotest {
+namespace brask::test {
 namespace {
 
 struct EncodeCase {
@@ -40,7 +40,7 @@ TEST(SoundGen, EncodedSoundsDecodeToWhatWasSynthesised) {
         {"stereo, 32000 Hz", soundgen::stereo(soundgen::tone(soundgen::Waveform::sine, 500, 0.3, 32000, 0.5f),
                                               soundgen::chirp(1000, 100, 0.3, 32000, 0.5f)), 0.98},
     };
-    TestFiles files;
+    TempDir files;
     for (const EncodeCase& c : cases) {
         std::vector<std::uint8_t> bytes = soundgen::encodeOggVorbis(c.sound);
         ASSERT_FALSE(bytes.empty()) << c.name;
@@ -82,4 +82,4 @@ TEST(SoundGen, ProTrackerModuleLoadsWithItsLength) {
 }
 
 }  // namespace
-}  // namespace brask::audiotest
+}  // namespace brask::test

@@ -10,13 +10,13 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::Target;
-using bmptest::areaMatches;
-using bmptest::buildBmp;
-using bmptest::packRows;
-using bmptest::pixelIs;
+using test::BmpFields;
+using test::Bytes;
+using test::Target;
+using test::areaMatches;
+using test::buildBmp;
+using test::packRows;
+using test::pixelIs;
 
 using Rows = std::vector<std::vector<std::uint32_t>>;
 
@@ -103,7 +103,7 @@ TEST_P(PixelValue, ConvertsByTheRulesOfItsDepth) {
     if (c.compression == 3 && c.headerSize >= 52) {
         fields.headerMasks = c.masks;
     } else {
-        for (std::uint32_t m : c.masks) bmptest::put32(fields.afterHeader, m);
+        for (std::uint32_t m : c.masks) test::put32(fields.afterHeader, m);
     }
     fields.pixels = packRows({{c.stored}}, static_cast<int>((c.bitCount + 7) / 8 * 8));
     Target target(1, 1);
@@ -152,20 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"bitcount_20", 20, 0, 40, {}, 0x0000FF, 0xFF0000FF},
         ValueCase{"bitcount_28", 28, 0, 40, {}, 0x7F00FF00, 0x7F00FF00}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
-
-}  // namespace
-}  // namespace brask
-
-namespace brask {
-namespace {
-
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::Target;
-using bmptest::areaMatches;
-using bmptest::buildBmp;
-using bmptest::packRows;
-using bmptest::pixelIs;
 
 int decodeInto(const Bytes& file, Target& target) {
     return decodeBitmap(std::span<const std::uint8_t>(file), target.view());

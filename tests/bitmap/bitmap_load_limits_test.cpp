@@ -19,9 +19,9 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::Target;
+using test::BmpFields;
+using test::Bytes;
+using test::Target;
 
 // A file of any length that exists only as a rule: its first bytes are `head`, every later byte is
 // byteAt(offset). Counts what the reader asks for.
@@ -83,7 +83,7 @@ TEST(PictureReading, OnlyTheRowsThatReachTheTargetAreRead) {
         BmpFields fields;
         fields.width = c.width;
         fields.height = c.height;
-        const Bytes head = bmptest::buildBmp(fields);
+        const Bytes head = test::buildBmp(fields);
         const std::uint64_t stride = (static_cast<std::uint64_t>(c.width) * 3 + 3) / 4 * 4;
         const std::uint64_t rowsStart = head.size();
         RulePicture file(head, rowsStart + static_cast<std::uint64_t>(c.storedRowsPresent) * stride + c.extraBytes, pattern);
@@ -104,8 +104,8 @@ TEST(PictureReading, OnlyTheRowsThatReachTheTargetAreRead) {
                                         ? 0xFF000000u | pattern(at + 2) << 16 | pattern(at + 1) << 8 | pattern(at)
                                         : Target::fill;
                 if (target.at(x, y) != want && wrong++ == 0) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): expected " << bmptest::hex(want) << ", actual "
-                                  << bmptest::hex(target.at(x, y));
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): expected " << test::hex(want) << ", actual "
+                                  << test::hex(target.at(x, y));
                 }
             }
         }
@@ -122,7 +122,7 @@ TEST(PictureReading, RunLengthDataIsReadUpToTheLimit) {
     fields.bitCount = 8;
     fields.compression = 1;
     fields.palette.assign(256, 0x102030);
-    const Bytes head = bmptest::buildBmp(fields);
+    const Bytes head = test::buildBmp(fields);
     RulePicture file(head, 32ull << 30, [](std::uint64_t) { return std::uint8_t{0}; });
     Target target(640, 480);
     bitmap::BitmapLayout layout;
@@ -142,7 +142,7 @@ long peakKilobytes() {
 // The game's case: real files of 4 GB and 32 GB (sparse) whose first bytes are a 640 x 480 picture
 // load that picture, with the peak memory of the picture and not of the file.
 TEST(PictureReading, HugeSparseFilesLoadTheirPictureInBoundedMemory) {
-    testing::TempDir dir;
+    test::TempDir dir;
     std::vector<std::vector<std::uint32_t>> rows(480, std::vector<std::uint32_t>(640));
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) rows[y][x] = static_cast<std::uint32_t>(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
@@ -150,8 +150,8 @@ TEST(PictureReading, HugeSparseFilesLoadTheirPictureInBoundedMemory) {
     BmpFields fields;
     fields.width = 640;
     fields.height = -480;
-    fields.pixels = bmptest::packRows(rows, 24);
-    const Bytes picture = bmptest::buildBmp(fields);
+    fields.pixels = test::packRows(rows, 24);
+    const Bytes picture = test::buildBmp(fields);
     ASSERT_EQ(openScreen(640, 480, 32, 2, 0, 0), 0);
     auto image = createImage(640, 480);
     const long before = peakKilobytes();

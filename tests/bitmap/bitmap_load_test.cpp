@@ -21,11 +21,11 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::buildBmp;
-using bmptest::hex;
-using bmptest::packRows;
+using test::BmpFields;
+using test::Bytes;
+using test::buildBmp;
+using test::hex;
+using test::packRows;
 
 Colour pictureColour(int x, int y) { return 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF); }
 
@@ -69,7 +69,7 @@ Colour fillColour(int, int) { return 0xFFFF00FF; }
 Colour black(int, int) { return 0xFF000000; }
 
 TEST(LoadBitmapWithoutScreen, GivesOneAndReadsNothing) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.write("p.bmp", asText(picture(4, 4))).string();
     Image image;
     image.width = 4;
@@ -93,7 +93,7 @@ protected:
 
     std::string write(const std::string& name, const Bytes& bytes) { return dir_.write(name, asText(bytes)).string(); }
 
-    testing::TempDir dir_;
+    test::TempDir dir_;
     std::unique_ptr<Image> image_;
 };
 

@@ -11,9 +11,9 @@
 namespace brask {
 namespace {
 
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::Target;
+using test::BmpFields;
+using test::Bytes;
+using test::Target;
 
 // Index i has the colour 0xFF000000 + i * 0x10101 + 0x40, so that every index is told apart.
 Colour indexColour(unsigned i) { return 0xFF000040u + i * 0x10101u; }
@@ -44,9 +44,9 @@ TEST_P(RunLength, DecodesByTheRules) {
     const int tw = c.targetWidth != 0 ? c.targetWidth : c.width;
     const int th = c.targetHeight != 0 ? c.targetHeight : c.height;
     Target target(tw, th);
-    EXPECT_EQ(decodeBitmap(bmptest::buildBmp(fields), target.view()), c.result);
+    EXPECT_EQ(decodeBitmap(test::buildBmp(fields), target.view()), c.result);
     ASSERT_EQ(c.picture.size(), static_cast<std::size_t>(th));
-    EXPECT_TRUE(bmptest::areaMatches(target, tw, th, [&c](int x, int y) {
+    EXPECT_TRUE(test::areaMatches(target, tw, th, [&c](int x, int y) {
         const char k = c.picture[y][x];
         return k == '.' ? Target::fill : indexColour(static_cast<unsigned>(std::stoi(std::string(1, k), nullptr, 16)));
     }));

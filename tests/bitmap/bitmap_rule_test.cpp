@@ -18,12 +18,12 @@ using bitmap::BitmapLayout;
 using bitmap::convertPixelValue;
 using bitmap::makeChannelMask;
 using bitmap::scaleChannel;
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::Target;
-using bmptest::buildBmp;
-using bmptest::hex;
-using bmptest::packRows;
+using test::BmpFields;
+using test::Bytes;
+using test::Target;
+using test::buildBmp;
+using test::hex;
+using test::packRows;
 
 TEST(ChannelScaling, MatchesTheWrittenFormsOfTheRule) {
     for (std::uint32_t c = 0; c < 32; ++c) {
@@ -129,7 +129,7 @@ BmpFields maskSpec(const MaskCase& c) {
     if (c.headerSize >= 52) {
         fields.headerMasks = c.masks;
     } else {
-        for (std::uint32_t m : c.masks) bmptest::put32(fields.afterHeader, m);
+        for (std::uint32_t m : c.masks) test::put32(fields.afterHeader, m);
     }
     return fields;
 }
@@ -306,7 +306,7 @@ TEST_P(IndexedRows, UnpackFromTheHighestBitsDown) {
         };
         Target target(width, height);
         ASSERT_EQ(decodeBitmap(valueFile(fields, width, height, bits, index), target.view()), bitmapLoaded);
-        EXPECT_TRUE(bmptest::areaMatches(target, width, height,
+        EXPECT_TRUE(test::areaMatches(target, width, height,
                                          [&](int x, int y) { return 0xFF000000u | palette[index(x, y)]; }))
             << bits << " bits, width " << width;
         EXPECT_TRUE(target.gapsUntouched()) << bits << " bits, width " << width;

@@ -24,13 +24,13 @@
 namespace brask {
 namespace {
 
-using bmptest::Bytes;
-using bmptest::Target;
-using bmptest::hex;
+using test::Bytes;
+using test::Target;
+using test::hex;
 
 const std::string dataDir = BRASK_BMP_DATA_DIR;
 
-Bytes suiteFile(const std::string& name) { return bmptest::readFile(dataDir + "/" + name); }
+Bytes suiteFile(const std::string& name) { return test::readFile(dataDir + "/" + name); }
 
 struct Probe {
     int x, y;
@@ -140,20 +140,20 @@ TEST_P(GoodSuiteFile, LoadsThePictureItDescribes) {
     const GoodFile& f = GetParam();
     const Decoded d = decodeSuiteFile(f.name);
     ASSERT_EQ(d.result, bitmapLoaded);
-    for (const Probe& p : f.probes) EXPECT_TRUE(bmptest::pixelIs(d.target, p.x, p.y, p.expected));
+    for (const Probe& p : f.probes) EXPECT_TRUE(test::pixelIs(d.target, p.x, p.y, p.expected));
 
     // Outside the picture the target keeps its fill; no row gap is written.
-    EXPECT_TRUE(bmptest::areaMatches(d.target, 640 - f.width, 480, [](int, int) { return Target::fill; }, f.width, 0));
-    EXPECT_TRUE(bmptest::areaMatches(d.target, f.width, 480 - f.height, [](int, int) { return Target::fill; }, 0, f.height));
+    EXPECT_TRUE(test::areaMatches(d.target, 640 - f.width, 480, [](int, int) { return Target::fill; }, f.width, 0));
+    EXPECT_TRUE(test::areaMatches(d.target, f.width, 480 - f.height, [](int, int) { return Target::fill; }, 0, f.height));
     EXPECT_TRUE(d.target.gapsUntouched());
 
     if (f.alpha) {
-        EXPECT_TRUE(bmptest::areaMatches(d.target, f.width, f.height,
+        EXPECT_TRUE(test::areaMatches(d.target, f.width, f.height,
                                          [&](int x, int y) { return (d.target.at(x, y) & 0x00FFFFFF) | *f.alpha; }))
             << "alpha";
     }
     if (f.grey) {
-        EXPECT_TRUE(bmptest::areaMatches(d.target, f.width, f.height, [&](int x, int y) {
+        EXPECT_TRUE(test::areaMatches(d.target, f.width, f.height, [&](int x, int y) {
             const Colour c = d.target.at(x, y);
             return (c & 0xFF000000) | (c & 0xFF) * 0x010101;
         })) << "grey";
@@ -162,7 +162,7 @@ TEST_P(GoodSuiteFile, LoadsThePictureItDescribes) {
     if (f.whole == Whole::sibling) {
         const Decoded s = decodeSuiteFile(f.sibling);
         ASSERT_EQ(s.result, bitmapLoaded) << f.sibling;
-        EXPECT_TRUE(bmptest::areaMatches(d.target, f.width, f.height, [&](int x, int y) { return s.target.at(x, y); }))
+        EXPECT_TRUE(test::areaMatches(d.target, f.width, f.height, [&](int x, int y) { return s.target.at(x, y); }))
             << "against " << f.sibling;
     } else if (f.whole == Whole::stb) {
         int w = 0, h = 0, channels = 0;
@@ -171,7 +171,7 @@ TEST_P(GoodSuiteFile, LoadsThePictureItDescribes) {
         EXPECT_EQ(w, f.width);
         EXPECT_EQ(h, f.height);
         // Red, green and blue from stb_image; the alpha as our decoder gave it (its rules differ).
-        EXPECT_TRUE(bmptest::areaMatches(d.target, f.width, f.height, [&](int x, int y) {
+        EXPECT_TRUE(test::areaMatches(d.target, f.width, f.height, [&](int x, int y) {
             const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * w + x) * 4;
             return (d.target.at(x, y) & 0xFF000000) | Colour{p[0]} << 16 | Colour{p[1]} << 8 | p[2];
         })) << "against stb_image";
@@ -289,11 +289,11 @@ TEST_P(OtherSuiteFile, GivesItsResultAndPicture) {
     if (d.result == bitmapUnreadable && f.probes.empty() && !f.holesKeepFill) {
         EXPECT_TRUE(d.target.allFill()) << "a refused file must leave the target alone";
     }
-    for (const Probe& p : f.probes) EXPECT_TRUE(bmptest::pixelIs(d.target, p.x, p.y, p.expected));
+    for (const Probe& p : f.probes) EXPECT_TRUE(test::pixelIs(d.target, p.x, p.y, p.expected));
     if (!f.sameAs.empty()) {
         const Decoded s = decodeSuiteFile(f.sameAs);
         ASSERT_EQ(s.result, bitmapLoaded);
-        EXPECT_TRUE(bmptest::areaMatches(d.target, 640, 480, [&](int x, int y) {
+        EXPECT_TRUE(test::areaMatches(d.target, 640, 480, [&](int x, int y) {
             const Colour got = d.target.at(x, y);
             return f.holesKeepFill && got == Target::fill ? got : s.target.at(x, y);
         })) << "against " << f.sameAs;
@@ -327,7 +327,7 @@ TEST(EveryDataFile, DecodesCleanlyIntoSmallAndFullTargets) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir)) {
         if (!entry.is_regular_file()) continue;
         ++files;
-        const Bytes bytes = bmptest::readFile(entry.path().string());
+        const Bytes bytes = test::readFile(entry.path().string());
         for (const auto& [w, h] : {std::pair{16, 9}, std::pair{640, 480}}) {
             Target target(w, h);
             const int result = decodeBitmap(bytes, target.view());

@@ -14,16 +14,11 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/support/hex.h"
 
-namespace brask::bmptest {
+namespace brask::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline std::string hex(std::uint32_t c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", c);
-    return text;
-}
 
 inline void put16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -194,4 +189,4 @@ inline Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace brask::bmptest
+}  // namespace brask::test

@@ -1,37 +1,24 @@
 // brask-tool decode as a user runs it: the real binary, files in a temporary directory.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
 
 #include "tests/bitmap/bitmap_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace brask {
 namespace {
 
-using bmptest::BmpFields;
-using bmptest::Bytes;
-using bmptest::hex;
+using test::BmpFields;
+using test::Bytes;
+using test::hex;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using ToolRun = test::CommandRun;
 
 ToolRun runTool(const std::string& arguments) {
-    const std::string command = std::string(BRASK_TOOL_PATH) + " decode " + arguments + " 2>/dev/null";
-    ToolRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char chunk[256];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::runCommand(std::string(BRASK_TOOL_PATH) + " decode " + arguments);
 }
 
 std::string shellQuoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
@@ -51,8 +38,8 @@ Bytes tinyPicture() {
     fields.bitCount = 32;
     fields.width = 2;
     fields.height = 2;
-    fields.pixels = bmptest::packRows({{0x0000FF00, 0x01FFFFFF}, {0x80FF8000, 0xFF0000FF}}, 32);
-    return bmptest::buildBmp(fields);
+    fields.pixels = test::packRows({{0x0000FF00, 0x01FFFFFF}, {0x80FF8000, 0xFF0000FF}}, 32);
+    return test::buildBmp(fields);
 }
 
 struct ToolCase {
@@ -78,14 +65,14 @@ TEST(DecodeTool, WritesThePictureAndPrintsTheCode) {
     };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempDir dir;
+        test::TempDir dir;
         const auto in = dir.path() / "in.bmp";
         if (!c.missing) dir.write("in.bmp", std::string(c.file.begin(), c.file.end()));
         const auto out = dir.path() / "out.pam";
         const ToolRun run = runTool(shellQuoted(in) + " " + shellQuoted(out));
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.expectedOutput);
-        const Bytes pam = bmptest::readFile(out.string());
+        const Bytes pam = test::readFile(out.string());
         ASSERT_EQ(pam.size(), pamHeader.size() + 640u * 480 * 4);
         EXPECT_EQ(std::string(pam.begin(), pam.begin() + static_cast<long>(pamHeader.size())), pamHeader);
         for (const auto& [x, y, want] : c.pixels) {
@@ -97,12 +84,12 @@ TEST(DecodeTool, WritesThePictureAndPrintsTheCode) {
 }
 
 TEST(DecodeTool, SuiteFileDecodesThroughTheBinary) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto out = dir.path() / "out.pam";
     const ToolRun run = runTool(shellQuoted(std::string(BRASK_BMP_DATA_DIR) + "/g/rgb24.bmp") + " " + shellQuoted(out));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "0\n");
-    const Bytes pam = bmptest::readFile(out.string());
+    const Bytes pam = test::readFile(out.string());
     ASSERT_EQ(pam.size(), pamHeader.size() + 640u * 480 * 4);
     // The picture's red, green and blue bands start at pure colours on its top row; the letter B's
     // stem is white inside its black outline; beyond 127 x 64 the fill stays.
@@ -119,7 +106,7 @@ TEST(DecodeTool, SuiteFileDecodesThroughTheBinary) {
 TEST(DecodeTool, WrongUsageAndUnwritableOutput) {
     EXPECT_EQ(runTool("").status, 2);
     EXPECT_EQ(runTool("only-one-argument").status, 2);
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto in = dir.path() / "in.bmp";
     const Bytes file = tinyPicture();
     dir.write("in.bmp", std::string(file.begin(), file.end()));

@@ -9,14 +9,9 @@
 
 #include "display/display.h"
 #include "display/headless/headless.h"
+#include "tests/support/hex.h"
 
 namespace brask::test {
-
-inline std::string hex(Colour c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", c);
-    return text;
-}
 
 // The pixel that the window shows at (x, y), compared on all four bytes or, with rgbOnly, on red, green
 // and blue (what a window shows; a blend leaves the alpha byte free).

@@ -1,15 +1,19 @@
 // The screen: opening and closing, images, image copies, boxes, clipping, locking and presentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/display/display_test_support.h"
+#include "display/font_cga8x8.h"
 #include "display/platform.h"
 #include "display/screen_internal.h"
 
@@ -281,46 +285,129 @@ TEST_F(ScreenTest, PutImageRoundsItsPosition) {
 
 // --- clipping ---
 
-TEST_F(ScreenTest, PutImageClippedAtTopLeft) {
-    auto image = numberedImage(10, 10);
-    ASSERT_EQ(putImage(-3, -4, image.get(), PutMode::opaque), 0);
-    EXPECT_TRUE(visibleIs(0, 0, numbered(3, 4)));
-    EXPECT_TRUE(visibleIs(6, 5, numbered(9, 9)));
-    EXPECT_TRUE(visibleIs(7, 0, black));
-    EXPECT_TRUE(visibleIs(0, 6, black));
-    EXPECT_EQ(headless::lastPresentFirst(), 0);
-    EXPECT_EQ(headless::lastPresentLast(), 5);
+// Each drawing call of the table is held, on a fresh screen, against the exact rule: what the call
+// paints on a screen without edges, cut to the 640 x 480 screen; everything else stays black, and the
+// rows presented are those of the call's box on the screen (none when it misses the screen).
+
+// The box a call covers on a screen without edges, corners included.
+struct Area {
+    long long left, top, right, bottom;
+};
+
+// What a call paints at (x, y) of a screen without edges, inside its area; nothing where it leaves a
+// pixel alone.
+using PaintRule = std::function<std::optional<Colour>(long long x, long long y)>;
+
+struct ClipCase {
+    std::string name;
+    std::function<int()> draw;
+    Area area;
+    PaintRule rule;
+};
+
+// Positions round half away from zero, as the screen rounds them.
+long long pixelOf(double position) { return std::llround(position); }
+
+ClipCase putImageCase(const std::string& name, double x, double y, PutMode mode) {
+    const long long left = pixelOf(x), top = pixelOf(y);
+    return {name,
+            [=] {
+                auto image = numberedImage(10, 10);
+                return putImage(x, y, image.get(), mode);
+            },
+            {left, top, left + 9, top + 9},
+            [=](long long px, long long py) -> std::optional<Colour> {
+                const Colour value = numbered(static_cast<int>(px - left), static_cast<int>(py - top));
+                return mode == PutMode::opaque ? value : value & 0x00FFFFFF;  // the key's alpha, 0
+            }};
 }
 
-TEST_F(ScreenTest, PutImageClippedAtBottomRight) {
-    auto image = numberedImage(10, 10);
-    ASSERT_EQ(putImage(635, 475, image.get(), PutMode::transparent), 0);
-    EXPECT_TRUE(visibleIs(635, 475, numbered(0, 0) & 0x00FFFFFF));
-    EXPECT_TRUE(visibleIs(639, 479, numbered(4, 4) & 0x00FFFFFF));
-    EXPECT_TRUE(visibleIs(634, 479, black));
-    EXPECT_TRUE(visibleIs(639, 474, black));
-    EXPECT_EQ(headless::lastPresentFirst(), 475);
-    EXPECT_EQ(headless::lastPresentLast(), 479);
+ClipCase fillBoxCase(const std::string& name, double x1, double y1, double x2, double y2, Colour colour) {
+    return {name, [=] { return fillBox(x1, y1, x2, y2, colour); },
+            {pixelOf(std::min(x1, x2)), pixelOf(std::min(y1, y2)), pixelOf(std::max(x1, x2)), pixelOf(std::max(y1, y2))},
+            [=](long long, long long) -> std::optional<Colour> { return colour; }};
 }
 
-TEST_F(ScreenTest, PutImageClippedAtRightAndBottomOnly) {
-    auto image = numberedImage(10, 10);
-    ASSERT_EQ(putImage(636, 100, image.get(), PutMode::opaque), 0);
-    EXPECT_TRUE(visibleIs(639, 100, numbered(3, 0)));
-    EXPECT_TRUE(visibleIs(639, 109, numbered(3, 9)));
-    ASSERT_EQ(putImage(100, 477, image.get(), PutMode::opaque), 0);
-    EXPECT_TRUE(visibleIs(109, 479, numbered(9, 2)));
+// White text: glyph pixels set show white, clear ones are left alone; each character an 8 x 8 cell.
+ClipCase drawTextCase(const std::string& name, double x, double y, const std::string& text) {
+    const long long left = pixelOf(x), top = pixelOf(y);
+    return {name, [=] { return drawText(x, y, text); },
+            {left, top, left + 8 * static_cast<long long>(text.size()) - 1, top + 7},
+            [=](long long px, long long py) -> std::optional<Colour> {
+                const auto character = static_cast<unsigned char>(text[static_cast<std::size_t>((px - left) / 8)]);
+                const bool set = (detail::cga8x8Font[character][py - top] & (0x80u >> ((px - left) % 8))) != 0;
+                if (set) return white;
+                return std::nullopt;
+            }};
 }
 
-TEST_F(ScreenTest, PutImageWhollyOffScreenDrawsNothing) {
-    auto image = numberedImage(10, 10);
-    for (auto [x, y] : {std::pair{640.0, 0.0}, {-10.0, 0.0}, {0.0, 480.0}, {0.0, -10.0}, {-10.4, -10.4},
-                        {639.5, 100.0}, {1e9, 1e9}, {-1e9, 0.0}}) {
-        EXPECT_EQ(putImage(x, y, image.get(), PutMode::opaque), 0) << x << ", " << y;
+const ClipCase clipCases[] = {
+    putImageCase("PutImageAtTopLeft", -3, -4, PutMode::opaque),
+    putImageCase("PutImageAtBottomRight", 635, 475, PutMode::transparent),
+    putImageCase("PutImageAtRightOnly", 636, 100, PutMode::opaque),
+    putImageCase("PutImageAtBottomOnly", 100, 477, PutMode::opaque),
+    putImageCase("PutImageRightOfTheScreen", 640, 0, PutMode::opaque),
+    putImageCase("PutImageLeftOfTheScreen", -10, 0, PutMode::opaque),
+    putImageCase("PutImageBelowTheScreen", 0, 480, PutMode::opaque),
+    putImageCase("PutImageAboveTheScreen", 0, -10, PutMode::opaque),
+    putImageCase("PutImageRoundedAboveAndLeft", -10.4, -10.4, PutMode::opaque),
+    putImageCase("PutImageRoundedRightOfTheScreen", 639.5, 100, PutMode::opaque),
+    putImageCase("PutImageFarAway", 1e9, 1e9, PutMode::opaque),
+    putImageCase("PutImageFarLeft", -1e9, 0, PutMode::opaque),
+    fillBoxCase("FillBoxAtTopLeft", -5, -5, 3, 2, white),
+    fillBoxCase("FillBoxAtBottomRight", 630, 470, 700, 500, white),
+    fillBoxCase("FillBoxAcrossTheWholeWidth", -100, 200, 1000, 201, 0xFF0000FF),
+    fillBoxCase("FillBoxDownTheWholeHeight", 300, -100, 301, 1000, 0xFF00FF00),
+    fillBoxCase("FillBoxRightOfTheScreen", 640, 0, 700, 10, white),
+    fillBoxCase("FillBoxAboveAndLeft", -10, -10, -1, -1, white),
+    fillBoxCase("FillBoxBelowTheScreen", 0, 480, 10, 500, white),
+    fillBoxCase("FillBoxLeftOfTheScreen", -20, 100, -1, 200, white),
+    fillBoxCase("FillBoxRoundedAboveTheScreen", 100, -20, 200, -0.6, white),  // -0.6 is pixel -1
+    fillBoxCase("FillBoxRoundedIntoTheTopRow", 100, -20, 200, -0.4, white),   // -0.4 is pixel 0
+    drawTextCase("DrawTextEightyFullBlocksCutInTheLast", 5, 405, std::string(80, '\xDB')),
+    drawTextCase("DrawTextEightyLettersCutInTheLast", 5, 300, std::string(80, 'A')),
+    drawTextCase("DrawTextAtTheBottomEdge", 5, 477, "A"),
+    drawTextCase("DrawTextBelowTheScreen", 5, 485, "A"),
+    drawTextCase("DrawTextJustBelowTheScreen", 5, 480, "A"),
+    drawTextCase("DrawTextAtTheTopLeft", -3, -5, "AB"),
+    drawTextCase("DrawTextLeftOfTheScreen", -16, 100, "AB"),
+    drawTextCase("DrawTextRightOfTheScreen", 640, 100, "AB"),
+    drawTextCase("DrawTextAboveTheScreen", 0, -8, "AB"),
+    drawTextCase("DrawTextFarLeft", -1e12, 100, "A"),
+    drawTextCase("DrawTextThirdCellFirstOnTheScreen", -16, 100, "ABC"),
+};
+
+class Clipping : public ScreenTest, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(Clipping, PaintsWhatTheRulePaintsOnTheScreenOnly) {
+    const ClipCase& c = GetParam();
+    ASSERT_EQ(c.draw(), 0);
+    const Area& a = c.area;
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const bool inside = x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+            const Colour expected = (inside ? c.rule(x, y) : std::nullopt).value_or(black);
+            const Colour actual = headless::visiblePixel(x, y);
+            if (actual != expected && wrong++ == 0) {
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected " + hex(expected) +
+                        ", actual " + hex(actual);
+            }
+        }
     }
-    EXPECT_EQ(headless::presentCount(), 0);
-    EXPECT_TRUE(visibleAreaIs(0, 0, 639, 479, black));
+    EXPECT_EQ(wrong, 0) << "first wrong pixel " << first;
+    const bool onScreen = a.right >= 0 && a.left <= 639 && a.bottom >= 0 && a.top <= 479;
+    if (!onScreen) {
+        EXPECT_EQ(headless::presentCount(), 0);
+        return;
+    }
+    EXPECT_EQ(headless::lastPresentFirst(), std::max(a.top, 0ll));
+    EXPECT_EQ(headless::lastPresentLast(), std::min(a.bottom, 479ll));
 }
+
+INSTANTIATE_TEST_SUITE_P(PutImageFillBoxDrawText, Clipping, ::testing::ValuesIn(clipCases),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) { return info.param.name; });
 
 TEST_F(ScreenTest, FillBoxCornersInEitherOrderFillTheSameBox) {
     ASSERT_EQ(fillBox(13, 13, 5, 5, white), 0);
@@ -334,36 +421,6 @@ TEST_F(ScreenTest, FillBoxCornersInEitherOrderFillTheSameBox) {
     ASSERT_EQ(fillBox(4.5, 12.5, 12.5, 4.5, 0xFF00FF00), 0);  // halves round away from zero
     EXPECT_TRUE(visibleAreaIs(5, 5, 13, 13, 0xFF00FF00));
     EXPECT_TRUE(visibleIs(4, 4, black));
-}
-
-TEST_F(ScreenTest, FillBoxClippedAtEveryEdge) {
-    ASSERT_EQ(fillBox(-5, -5, 3, 2, white), 0);
-    EXPECT_TRUE(visibleAreaIs(0, 0, 3, 2, white));
-    EXPECT_TRUE(visibleIs(4, 0, black));
-    EXPECT_TRUE(visibleIs(0, 3, black));
-    ASSERT_EQ(fillBox(630, 470, 700, 500, white), 0);
-    EXPECT_TRUE(visibleAreaIs(630, 470, 639, 479, white));
-    EXPECT_TRUE(visibleIs(629, 479, black));
-    EXPECT_TRUE(visibleIs(639, 469, black));
-    EXPECT_EQ(headless::lastPresentFirst(), 470);
-    EXPECT_EQ(headless::lastPresentLast(), 479);
-    ASSERT_EQ(fillBox(-100, 200, 1000, 201, 0xFF0000FF), 0);  // across the whole width
-    EXPECT_TRUE(visibleAreaIs(0, 200, 639, 201, 0xFF0000FF));
-    ASSERT_EQ(fillBox(300, -100, 301, 1000, 0xFF00FF00), 0);  // down the whole height
-    EXPECT_TRUE(visibleAreaIs(300, 0, 301, 479, 0xFF00FF00));
-}
-
-TEST_F(ScreenTest, FillBoxWhollyOffScreenDrawsNothing) {
-    EXPECT_EQ(fillBox(640, 0, 700, 10, white), 0);
-    EXPECT_EQ(fillBox(-10, -10, -1, -1, white), 0);
-    EXPECT_EQ(fillBox(0, 480, 10, 500, white), 0);
-    EXPECT_EQ(fillBox(-20, 100, -1, 200, white), 0);
-    EXPECT_EQ(fillBox(100, -20, 200, -0.6, white), 0);  // -0.6 is pixel -1: just above the screen
-    EXPECT_EQ(headless::presentCount(), 0);
-    EXPECT_TRUE(visibleAreaIs(0, 0, 639, 479, black));
-    EXPECT_EQ(fillBox(100, -20, 200, -0.4, white), 0);  // -0.4 is pixel 0: the top row
-    EXPECT_TRUE(visibleAreaIs(100, 0, 200, 0, white));
-    EXPECT_TRUE(visibleIs(100, 1, black));
 }
 
 // --- locking and presentation ---

@@ -1,4 +1,5 @@
-// Text: the font table, drawText's pixels, clipping and blending, and printLine off and on the screen.
+// Text: the font table, drawText's pixels and blending, and printLine off and on the screen (drawText at the
+// screen's edges: the clip table in screen_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,43 +113,7 @@ TEST_F(ScreenTest, DrawTextEmptyDrawsNothing) {
     EXPECT_EQ(headless::presentCount(), 0);
 }
 
-TEST_F(ScreenTest, EightyCharactersAtFiveAreCutAfterThreeColumnsOfTheLast) {
-    ASSERT_EQ(drawText(5, 405, std::string(80, '\xDB')), 0);  // full blocks
-    EXPECT_TRUE(visibleAreaIs(5, 405, 639, 412, white));
-    EXPECT_TRUE(visibleAreaIs(0, 405, 4, 412, black));
-    EXPECT_TRUE(visibleAreaIs(0, 413, 639, 420, black));  // never wrapped onto another line
-
-    ASSERT_EQ(drawText(5, 300, std::string(80, 'A')), 0);
-    EXPECT_TRUE(cellShows(5 + 78 * 8, 300, glyphOf('A'), white, black));  // the 79th, whole
-    EXPECT_TRUE(cellShows(637, 300, glyphOf('A'), white, black, 0, 8, 0, 3));  // the 80th, 3 columns
-}
-
-TEST_F(ScreenTest, TextAtTheBottomEdge) {
-    ASSERT_EQ(drawText(5, 477, "A"), 0);
-    EXPECT_TRUE(cellShows(5, 477, glyphOf('A'), white, black, 0, 3));
-    EXPECT_EQ(headless::lastPresentFirst(), 477);
-    EXPECT_EQ(headless::lastPresentLast(), 479);
-    headless::resetCounters();
-    EXPECT_EQ(drawText(5, 485, "A"), 0);
-    EXPECT_EQ(drawText(5, 480, "A"), 0);
-    EXPECT_EQ(headless::presentCount(), 0);
-}
-
-TEST_F(ScreenTest, TextCutAtTheLeftAndTopEdges) {
-    ASSERT_EQ(drawText(-3, -5, "AB"), 0);
-    EXPECT_TRUE(cellShows(-3, -5, glyphOf('A'), white, black, 5, 8, 3, 8));
-    EXPECT_TRUE(cellShows(5, -5, glyphOf('B'), white, black, 5, 8));
-    EXPECT_EQ(headless::lastPresentFirst(), 0);
-    EXPECT_EQ(headless::lastPresentLast(), 2);
-    headless::resetCounters();
-    EXPECT_EQ(drawText(-16, 100, "AB"), 0);   // wholly left of the screen
-    EXPECT_EQ(drawText(640, 100, "AB"), 0);   // wholly right of it
-    EXPECT_EQ(drawText(0, -8, "AB"), 0);      // wholly above it
-    EXPECT_EQ(drawText(-1e12, 100, "A"), 0);  // far away
-    EXPECT_EQ(headless::presentCount(), 0);
-    ASSERT_EQ(drawText(-16, 100, "ABC"), 0);  // the third cell is the first on the screen
-    EXPECT_TRUE(cellShows(0, 100, glyphOf('C'), white, black));
-}
+// Text cut at the screen's edges: the clip table in screen_test.cpp.
 
 TEST_F(ScreenTest, ControlBytesDrawTheirGlyphs) {
     ASSERT_EQ(drawText(10, 10, "\r"), 0);

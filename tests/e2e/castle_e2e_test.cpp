@@ -21,6 +21,9 @@
 #include "tests/e2e/frame_rules.h"
 #include "display/font_cga8x8.h"
 #include "tests/audio/signal_analysis.h"
+#include "tests/support/castle.h"
+#include "tests/support/files.h"
+#include "tests/support/hex.h"
 #include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
@@ -29,16 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using brask::test::blend;
+using brask::test::hex;
 using brask::test::ChildProcess;
 using brask::test::XServer;
-using brask::testing::TempDir;
+using brask::test::TempDir;
 
 const fs::path castleData = fs::path(BRASK_SOURCE_DIR) / "data";
-
-std::vector<std::uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A committed picture as the game holds it, 0xRRGGBB.
 struct Picture {
@@ -48,30 +47,18 @@ struct Picture {
 
 Picture picture(const std::string& name) {
     Picture p;
-    const auto bytes = fileBytes(castleData / "img" / name);
+    const std::string file = brask::test::readFile(castleData / "img" / name);
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
     const brask::PixelTarget target{p.pixels.data(), 640, 480, 640};
     EXPECT_EQ(brask::decodeBitmap(bytes, target), brask::bitmapLoaded) << name;
     return p;
-}
-
-std::string hex(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06x", v);
-    return text;
-}
-
-std::vector<std::int16_t> readSamples(const fs::path& path) {
-    const auto bytes = fileBytes(path);
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
 }
 
 class CastleEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy(castleData, dir.path(), fs::copy_options::recursive);
-        fs::copy_file(BRASK_BINARY, dir.path() / "brask");
+        brask::test::installGame(dir.path(), BRASK_BINARY);
         // On a 640 x 480 screen full screen shows the picture unscaled, so window pixels are picture
         // pixels.
         server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
@@ -242,12 +229,12 @@ TEST_F(CastleEndToEnd, ExploredDiedInTwiceAndLeft) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << game->errorOutput();
 
     // Heard, in order: the blades, the fall, the fanfare, each at full strength over the tune.
-    const auto heard = readSamples(heardPath());
+    const auto heard = brask::test::readRecording(heardPath().string());
     std::size_t after = 0;
     for (const char* sound : {"trap", "die", "fanfare"}) {
-        const auto file = brask::audiotest::decodeOggFile((castleData / "sfx" / (std::string(sound) + ".ogg")).string());
+        const auto file = brask::test::decodeOggFile((castleData / "sfx" / (std::string(sound) + ".ogg")).string());
         ASSERT_FALSE(file.frames.empty()) << sound;
-        const auto placement = brask::audiotest::locate(heard, file.frames);
+        const auto placement = brask::test::locate(heard, file.frames);
         std::printf("%s heard at %.2f s, gain %.3f\n", sound, placement.offset / 44100.0, placement.gain);
         EXPECT_NEAR(placement.gain, 1.0, 0.15) << sound << " at frame " << placement.offset;
         EXPECT_GT(placement.offset, after) << sound << " out of order";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/bmp_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
@@ -20,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using brask::test::ChildProcess;
 using brask::test::XServer;
-using brask::testing::TempDir;
+using brask::test::TempDir;
 
 constexpr std::uint32_t titleColour = 0x305070;
 constexpr std::uint32_t viewColour = 0x70a040;
@@ -33,10 +34,10 @@ const char* const gameText =
 void writeCastle(const TempDir& root, const std::string& folder) {
     root.write(folder + "/game.txt", gameText);
     for (const char* letter : {"n", "w", "s", "e"}) {
-        root.write(folder + "/img/0_0_" + letter + ".bmp", brask::testing::solidBmp24(640, 480, viewColour));
+        root.write(folder + "/img/0_0_" + letter + ".bmp", brask::test::solidBmp24(640, 480, viewColour));
     }
-    root.write(folder + "/img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
-    root.write(folder + "/img/gameover.bmp", brask::testing::solidBmp24(640, 480, 0xFF00FF));
+    root.write(folder + "/img/kestrand.bmp", brask::test::solidBmp24(640, 480, titleColour));
+    root.write(folder + "/img/gameover.bmp", brask::test::solidBmp24(640, 480, 0xFF00FF));
 }
 
 struct Ending {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/support/bmp_writer.h"
-#include "tests/e2e/castle_run.h"
+#include "tests/support/castle.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "display/font_cga8x8.h"
 #include "tests/e2e/frame_rules.h"
 #include "tests/support/temp_dir.h"
@@ -25,9 +27,10 @@ namespace {
 using namespace std::chrono_literals;
 using brask::test::XServer;
 using brask::test::blend;
-using brask::testing::CastleEnd;
-using brask::testing::CastleRun;
-using brask::testing::TempDir;
+using brask::test::ChildEnd;
+using brask::test::ChildProcess;
+using brask::test::OutputFiles;
+using brask::test::TempDir;
 
 constexpr std::uint32_t titleColour = 0x3060C0;
 constexpr std::uint32_t northColour = 0x40A050;
@@ -36,33 +39,20 @@ constexpr std::uint32_t westColour = 0xA07030;
 constexpr long allowedExtraKilobytes = 48 * 1024;
 
 // One walkable cell at x 2, y 3, the start facing north, where a spot shows its text every frame.
-std::string gameText(const std::string& text) {
-    std::string game;
-    for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
-    return game + "2,3,0\n-- the spot\n3,2,n,_,-\n" + text;
-}
+std::string gameText(const std::string& text) { return brask::test::oneCellGameText("-- the spot\n3,2,n,_,-\n" + text); }
 
 // Grows `file` to `bytes` with a hole: zeros that take no room on the disk.
 void growSparse(const std::filesystem::path& file, std::uint64_t bytes) { std::filesystem::resize_file(file, bytes); }
 
 void writeCastle(const std::filesystem::path& root) {
-    std::filesystem::create_directories(root / "sfx");
-    std::filesystem::copy_file(BRASK_BINARY, root / "brask");
-    std::filesystem::copy_file(CASTLE_TUNE, root / "sfx/tombreel.mo3");
-    const auto write = [&root](const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories((root / name).parent_path());
-        std::ofstream(root / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    };
-    write("game.txt", gameText("Mind the gap.\n"));
-    write("img/3_2_n.bmp", brask::testing::solidBmp24(640, 480, northColour));
-    write("img/3_2_w.bmp", brask::testing::solidBmp24(640, 480, westColour));
-    write("img/3_2_s.bmp", brask::testing::solidBmp24(640, 480, northColour));
-    write("img/3_2_e.bmp", brask::testing::solidBmp24(640, 480, northColour));
-    write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
+    brask::test::installGame(root, BRASK_BINARY, CASTLE_TUNE);
+    brask::test::writeFile(root / "game.txt", gameText("Mind the gap.\n"));
+    brask::test::writeViews(root, 2, 3, {northColour, westColour, northColour, northColour});
+    brask::test::writeSolidPicture(root, "img/kestrand.bmp", titleColour);
 }
 
 struct Played {
-    CastleEnd end;
+    ChildEnd end;
     std::string failure;  // empty when every step was seen
 };
 
@@ -85,7 +75,8 @@ protected:
         Played played;
         // On a 640 x 480 screen full screen shows the picture unscaled: window pixels are picture pixels.
         auto server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
-        CastleRun game(root / "brask", {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"});
+        ChildProcess game(root / "brask", {}, {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"},
+                          OutputFiles{root});
         const auto fail = [&](const std::string& why) {
             played.end = game.waitForEnd(1s);
             played.failure = why + "; stderr: " + game.errorOutput();
@@ -180,8 +171,8 @@ TEST(GamePeakMemory, IsTheGamesOwnEvenWhenItEndsAtOnce) {
     // The copy of the test process lives only until the exec: several games give the measure
     // several chances to catch it.
     for (int run = 0; run < 10; ++run) {
-        CastleRun game(dir.path() / "brask", {});
-        const CastleEnd end = game.waitForEnd(10s);
+        ChildProcess game(dir.path() / "brask", {}, {}, OutputFiles{dir.path()});
+        const ChildEnd end = game.waitForEnd(10s);
         ASSERT_TRUE(end.ended);
         EXPECT_EQ(end.exitStatus, 1) << "without a game file";
         EXPECT_LT(end.peakKilobytes, 128 * 1024) << "game " << run << "; the test process holds 512 MB";

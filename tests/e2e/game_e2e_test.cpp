@@ -17,6 +17,8 @@
 #include "tests/support/bmp_writer.h"
 #include "tests/e2e/frame_rules.h"
 #include "display/font_cga8x8.h"
+#include "tests/support/castle.h"
+#include "tests/support/hex.h"
 #include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
@@ -24,18 +26,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using brask::test::blend;
+using brask::test::hex;
 using brask::test::ChildProcess;
 using brask::test::XServer;
-using brask::testing::TempDir;
+using brask::test::TempDir;
 
 constexpr std::uint32_t titleColour = 0x204020;
 constexpr std::uint32_t fallRed = 0xC01010;
-
-std::string hex(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06x", v);
-    return text;
-}
 
 // Every view picture is one colour of its own, so the frame tells which one is shown.
 std::uint32_t viewColour(int x, int y, int facing) {
@@ -51,28 +48,22 @@ const char* const gameText =
     "-- three lines\n6,2,n,_,-\none^two^three\n"
     "-- the pit\n5,2,n,_%,-\nYou fall!\n";
 
-const char facingLetters[] = {'n', 'w', 's', 'e'};
-
 // The corridor's twelve view pictures, each in its own colour.
 void writeViewPictures(TempDir& dir) {
     for (int y = 5; y <= 7; ++y) {
-        for (int facing = 0; facing < 4; ++facing) {
-            const std::string name = "img/" + std::to_string(y) + "_2_" + facingLetters[facing] + ".bmp";
-            dir.write(name, brask::testing::solidBmp24(640, 480, viewColour(2, y, facing)));
-        }
+        brask::test::writeViews(dir.path(), 2, y, {viewColour(2, y, 0), viewColour(2, y, 1), viewColour(2, y, 2), viewColour(2, y, 3)});
     }
 }
 
 class GameEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path program = dir.path() / "brask";
-        std::filesystem::copy_file(BRASK_BINARY, program);
+        brask::test::installGame(dir.path(), BRASK_BINARY);
         dir.write("game.txt", gameText);
         writeViewPictures(dir);
-        dir.write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
+        brask::test::writeSolidPicture(dir.path(), "img/kestrand.bmp", titleColour);
         // Magenta everywhere but a red block in the middle.
-        dir.write("img/gameover.bmp", brask::testing::bmp24(640, 480, [](int x, int y) {
+        dir.write("img/gameover.bmp", brask::test::bmp24(640, 480, [](int x, int y) {
                       return x >= 200 && x < 440 && y >= 200 && y < 280 ? fallRed : 0xFF00FFu;
                   }));
         // On a 640 x 480 screen full screen shows the picture unscaled from the window's corner, so
@@ -251,7 +242,7 @@ TEST_F(GameEndToEnd, DataIsFoundBesideTheRealExecutableThroughALink) {
 
 TEST(GameWithoutData, MissingGameFileSaysSoAndEndsWithStatusOne) {
     TempDir dir;
-    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
+    brask::test::installGame(dir.path(), BRASK_BINARY);
     ChildProcess game((dir.path() / "brask").string(), {}, {"DISPLAY=:9999"});
     std::string line;
     ASSERT_TRUE(game.readLine(line, 10s));
@@ -264,7 +255,7 @@ TEST(GameWithoutData, MissingGameFileSaysSoAndEndsWithStatusOne) {
 
 TEST(GameWithoutData, NoDisplaySaysSoInOneLineAndEndsWithStatusOne) {
     TempDir dir;
-    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
+    brask::test::installGame(dir.path(), BRASK_BINARY);
     dir.write("game.txt", gameText);
     writeViewPictures(dir);  // missing pictures would end the start-up before the screen is tried
     ChildProcess game((dir.path() / "brask").string(), {}, {"DISPLAY", "SDL_AUDIODRIVER=dummy"});

@@ -18,7 +18,8 @@
 #include <thread>
 
 #include "tests/support/bmp_writer.h"
-#include "tests/e2e/castle_run.h"
+#include "tests/support/castle.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
@@ -26,9 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using brask::test::XServer;
-using brask::testing::CastleEnd;
-using brask::testing::CastleRun;
-using brask::testing::TempDir;
+using brask::test::ChildEnd;
+using brask::test::ChildProcess;
+using brask::test::OutputFiles;
+using brask::test::TempDir;
 
 constexpr std::uint32_t titleColour = 0x406080;
 constexpr std::uint32_t viewColour = 0x60A040;
@@ -40,11 +42,7 @@ constexpr double idleCoreShare = 0.5;               // CPU seconds per second wh
 constexpr auto loadingLimit = 20s;
 
 // One walkable cell, (2, 3); its north view fires the creak sound and a text on every frame.
-std::string gridAndStart(const std::string& start = "2,3,0") {
-    std::string game;
-    for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
-    return game + start + "\n";
-}
+std::string gridAndStart(const std::string& start = "2,3,0") { return brask::test::oneCellGameText("", start); }
 const std::string plainEvents = "--\n3,2,n,_,creak\nA small room.^Nothing moves.\n";
 
 void writeFifo(const TempDir& dir, const std::string& name) {
@@ -85,7 +83,7 @@ std::string junk(std::size_t bytes, bool withDigits) {
 
 // A 24-bit BMP header for `width` x `height`, followed by `dataBytes` bytes of grey.
 std::string bmpHeaderOnly(std::int32_t width, std::int32_t height, std::size_t dataBytes) {
-    std::string file = brask::testing::solidBmp24(1, 1, 0x808080).substr(0, 54);
+    std::string file = brask::test::solidBmp24(1, 1, 0x808080).substr(0, 54);
     auto put32 = [&file](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     };
@@ -110,15 +108,11 @@ struct HostileCase {
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 void writePlainCastle(const TempDir& dir) {
-    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
+    brask::test::installGame(dir.path(), BRASK_BINARY, CASTLE_TUNE);
     dir.write("game.txt", gridAndStart() + plainEvents);
-    for (const char* letter : {"n", "w", "s", "e"}) {
-        dir.write(std::string("img/3_2_") + letter + ".bmp", brask::testing::solidBmp24(640, 480, viewColour));
-    }
-    dir.write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
-    dir.write("img/gameover.bmp", brask::testing::solidBmp24(640, 480, 0xFF00FF));
-    std::filesystem::create_directories(dir.path() / "sfx");
-    std::filesystem::copy_file(CASTLE_TUNE, dir.path() / "sfx/tombreel.mo3");
+    brask::test::writeViews(dir.path(), 2, 3, {viewColour, viewColour, viewColour, viewColour});
+    brask::test::writeSolidPicture(dir.path(), "img/kestrand.bmp", titleColour);
+    brask::test::writeSolidPicture(dir.path(), "img/gameover.bmp", 0xFF00FF);
     std::filesystem::copy_file(CASTLE_SOUND, dir.path() / "sfx/creak.ogg");
 }
 
@@ -159,7 +153,7 @@ const HostileCase cases[] = {
     {"ViewPictureIsAFifo", [](const TempDir& d) { writeFifo(d, viewPicture); }, Ending::viewPictureNotFound},
     {"ViewPictureIsALinkLoop", [](const TempDir& d) { writeLinkLoop(d, viewPicture); }, Ending::viewPictureNotFound},
     {"ViewPictureTruncated",
-     [](const TempDir& d) { d.write(viewPicture, brask::testing::solidBmp24(640, 480, viewColour).substr(0, 460854 / 2)); },
+     [](const TempDir& d) { d.write(viewPicture, brask::test::solidBmp24(640, 480, viewColour).substr(0, 460854 / 2)); },
      Ending::playsOn, std::nullopt},
     {"ViewPictureZeroLength", [](const TempDir& d) { d.write(viewPicture, ""); }, Ending::playsOn, 0xFF00FF},
     {"ViewPictureThreeMillionWide", [](const TempDir& d) { d.write(viewPicture, bmpHeaderOnly(3000000, 480, 1 << 16)); },
@@ -186,7 +180,7 @@ const HostileCase cases[] = {
 };
 
 struct Outcome {
-    CastleEnd end;
+    ChildEnd end;
     double idleCpuSeconds = -1;  // over one second of waiting for keys; -1 when it never waited
     std::string output;
     std::string errors;
@@ -196,7 +190,8 @@ struct Outcome {
 // second of idling, then quits with Escape. A game that ends by itself is simply waited for.
 Outcome play(const TempDir& dir, const HostileCase& c) {
     auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
-    CastleRun game(dir.path() / "brask", {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"});
+    ChildProcess game(dir.path() / "brask", {}, {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"},
+                      OutputFiles{dir.path()});
     Outcome outcome;
     if (c.ending == Ending::playsOn) {
         const ::Window window = server->findWindow("brask", loadingLimit);
@@ -245,7 +240,7 @@ TEST_P(HostileCastle, EndsCleanlyWithinSeconds) {
     writePlainCastle(dir);
     c.spoil(dir);
     const Outcome outcome = play(dir, c);
-    const CastleEnd& end = outcome.end;
+    const ChildEnd& end = outcome.end;
     std::printf("hostile castle %s: ended in %lld ms, %.2f CPU s, idle %.3f CPU s/s, peak %ld KB (plain castle %ld KB, %.2fx)\n",
                 c.name, static_cast<long long>(end.took.count()), end.cpuSeconds, outcome.idleCpuSeconds,
                 end.peakKilobytes, peerPeak, static_cast<double>(end.peakKilobytes) / static_cast<double>(peerPeak));

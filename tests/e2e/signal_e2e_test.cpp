@@ -11,18 +11,21 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/bmp_writer.h"
-#include "tests/e2e/castle_run.h"
+#include "game/castle_layout.h"
+#include "tests/support/castle.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+namespace layout = brask::layout;
 using brask::test::XServer;
-using brask::testing::CastleEnd;
-using brask::testing::CastleRun;
-using brask::testing::TempDir;
+using brask::test::ChildEnd;
+using brask::test::ChildProcess;
+using brask::test::OutputFiles;
+using brask::test::TempDir;
 
 constexpr std::uint32_t titleColour = 0x2050A0;
 constexpr std::uint32_t viewColour = 0x70A030;
@@ -46,18 +49,11 @@ void PrintTo(const SignalCase& c, std::ostream* out) { *out << describe(c); }
 
 // One cell; its north view fires the fatal spot on the key x.
 void writeCastle(const TempDir& dir) {
-    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
-    std::filesystem::create_directories(dir.path() / "sfx");
-    std::filesystem::copy_file(CASTLE_TUNE, dir.path() / "sfx/tombreel.mo3");
-    std::string game;
-    for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
-    game += "2,3,0\n--\n3,2,n,x%,-\nThe floor opens.\n";
-    dir.write("game.txt", game);
-    for (const char* letter : {"n", "w", "s", "e"}) {
-        dir.write(std::string("img/3_2_") + letter + ".bmp", brask::testing::solidBmp24(640, 480, viewColour));
-    }
-    dir.write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
-    dir.write("img/gameover.bmp", brask::testing::solidBmp24(640, 480, gameOverColour));
+    brask::test::installGame(dir.path(), BRASK_BINARY, CASTLE_TUNE);
+    dir.write(std::string(layout::gameFileName), brask::test::oneCellGameText("--\n3,2,n,x%,-\nThe floor opens.\n"));
+    brask::test::writeViews(dir.path(), 2, 3, {viewColour, viewColour, viewColour, viewColour});
+    brask::test::writeSolidPicture(dir.path(), layout::titlePictureName, titleColour);
+    brask::test::writeSolidPicture(dir.path(), layout::gameOverPictureName, gameOverColour);
 }
 
 // True once the disk driver's output has grown: the audio device is open and being fed.
@@ -91,8 +87,9 @@ TEST_P(SignalEndsTheGame, WithinASecondWithItsWindowGone) {
     writeCastle(dir);
     auto server = XServer::startXvfb({.width = 800, .height = 600, .depth = 24, .extraArgs = {}});
     const std::filesystem::path heard = dir.path() / "heard.raw";
-    CastleRun game(dir.path() / "brask", {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=disk",
-                                          "SDL_DISKAUDIOFILE=" + heard.string()});
+    ChildProcess game(dir.path() / "brask", {},
+                      {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard.string()},
+                      OutputFiles{dir.path()});
     const ::Window window = server->findWindow("brask", 10s);
     ASSERT_NE(window, 0u) << game.errorOutput();
     ASSERT_TRUE(server->waitForPixel(window, 300, 300, titleColour, 10s)) << "the title";
@@ -109,7 +106,7 @@ TEST_P(SignalEndsTheGame, WithinASecondWithItsWindowGone) {
     ASSERT_TRUE(audioIsRunning(heard, 3s)) << "the tune should be playing through the disk driver";
 
     game.signal(c.signalNumber);
-    const CastleEnd end = game.waitForEnd(3s);
+    const ChildEnd end = game.waitForEnd(3s);
     ASSERT_TRUE(end.ended) << sigabbrev_np(c.signalNumber) << " left the game running; stderr: " << game.errorOutput();
     EXPECT_LT(end.took, 1000ms);
     // The signal's own ending, as a shell expects it (status 128 + n), not a crash of another kind.

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/bmp_writer.h"
+#include "tests/support/castle.h"
 #include "tests/audio/signal_analysis.h"
 #include "tools/sound/soundgen.h"
 #include "tests/support/temp_dir.h"
@@ -21,33 +21,18 @@ namespace {
 using namespace std::chrono_literals;
 using brask::test::ChildProcess;
 using brask::test::XServer;
-using brask::testing::TempDir;
+using brask::test::TempDir;
 
 constexpr std::uint32_t titleColour = 0x303070;
 constexpr std::uint32_t viewColour = 0x806040;
 
-std::vector<std::int16_t> readSamples(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
 // The game beside a castle of one cell whose view facing north fires a chirp on the first frame,
 // with the real castle's tune.
 void writeChirpCastle(const TempDir& dir) {
-    std::filesystem::copy_file(BRASK_BINARY, dir.path() / "brask");
-    std::filesystem::create_directories(dir.path() / "sfx");
-    std::filesystem::copy_file(CASTLE_TUNE, dir.path() / "sfx/tombreel.mo3");
-    std::string game;
-    for (int y = 0; y < 8; ++y) game += y == 3 ? "0,0,1,0,0,0\n" : "0,0,0,0,0,0\n";
-    game += "2,3,0\n--\n3,2,n,_,chirp\nA chirp!\n";
-    dir.write("game.txt", game);
-    for (const char* letter : {"n", "w", "s", "e"}) {
-        dir.write(std::string("img/3_2_") + letter + ".bmp", brask::testing::solidBmp24(640, 480, viewColour));
-    }
-    dir.write("img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
+    brask::test::installGame(dir.path(), BRASK_BINARY, CASTLE_TUNE);
+    dir.write("game.txt", brask::test::oneCellGameText("--\n3,2,n,_,chirp\nA chirp!\n"));
+    brask::test::writeViews(dir.path(), 2, 3, {viewColour, viewColour, viewColour, viewColour});
+    brask::test::writeSolidPicture(dir.path(), "img/kestrand.bmp", titleColour);
     const auto chirp = brask::soundgen::chirp(500, 4000, 0.6, 44100, 0.5f);
     ASSERT_TRUE(brask::soundgen::writeFile((dir.path() / "sfx/chirp.ogg").string(),
                                            brask::soundgen::encodeOggVorbis(chirp)));
@@ -77,15 +62,15 @@ TEST(SoundEndToEnd, EventSoundPlaysOverTheTune) {
     ASSERT_TRUE(brask.wait(status, 10s));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << brask.errorOutput();
 
-    const auto heard = readSamples(output);
+    const auto heard = brask::test::readRecording(output.string());
     const std::size_t frames = heard.size() / 2;
     ASSERT_GT(frames, 44100u) << "at least a second of output";
-    const auto sound = brask::audiotest::decodeOggFile((dir.path() / "sfx/chirp.ogg").string());
+    const auto sound = brask::test::decodeOggFile((dir.path() / "sfx/chirp.ogg").string());
     ASSERT_FALSE(sound.frames.empty());
-    const auto placement = brask::audiotest::locate(heard, sound.frames);
+    const auto placement = brask::test::locate(heard, sound.frames);
     EXPECT_NEAR(placement.gain, 1.0, 0.15) << "the chirp at frame " << placement.offset;
     EXPECT_GT(placement.offset, 44100u / 4) << "the sound starts with its frame, after the title";
-    EXPECT_GT(brask::audiotest::rms(heard, 0, placement.offset), 0.01) << "the tune plays before the sound";
+    EXPECT_GT(brask::test::rms(heard, 0, placement.offset), 0.01) << "the tune plays before the sound";
 }
 
 // SDL is opened only when audio starts. Where it cannot be opened (here a damaged file found first

@@ -14,7 +14,7 @@ namespace brask::files {
 namespace {
 
 // A file of `bytes` bytes that takes no room on the disk (a hole, read as zeros).
-std::string sparseFile(const testing::TempDir& dir, const std::string& name, std::uint64_t bytes) {
+std::string sparseFile(const test::TempDir& dir, const std::string& name, std::uint64_t bytes) {
     const std::string path = (dir.path() / name).string();
     std::ofstream(path).close();
     std::filesystem::resize_file(path, bytes);
@@ -23,30 +23,30 @@ std::string sparseFile(const testing::TempDir& dir, const std::string& name, std
 
 struct NotAFile {
     const char* what;
-    std::string (*make)(const testing::TempDir& dir);
+    std::string (*make)(const test::TempDir& dir);
 };
 
 // Whatever a name points at, only a regular file opens, and nothing waits: a FIFO without a writer
 // would block a plain open for ever (the test would hang).
 TEST(Files, OnlyRegularFilesOpenAndNothingBlocks) {
     const NotAFile cases[] = {
-        {"missing", [](const testing::TempDir& d) { return (d.path() / "missing").string(); }},
-        {"directory", [](const testing::TempDir& d) { return d.str(); }},
-        {"FIFO", [](const testing::TempDir& d) {
+        {"missing", [](const test::TempDir& d) { return (d.path() / "missing").string(); }},
+        {"directory", [](const test::TempDir& d) { return d.str(); }},
+        {"FIFO", [](const test::TempDir& d) {
              const std::string path = (d.path() / "fifo").string();
              ::mkfifo(path.c_str(), 0600);
              return path;
          }},
-        {"symbolic link loop", [](const testing::TempDir& d) {
+        {"symbolic link loop", [](const test::TempDir& d) {
              std::filesystem::create_symlink(d.path() / "b", d.path() / "a");
              std::filesystem::create_symlink(d.path() / "a", d.path() / "b");
              return (d.path() / "a").string();
          }},
-        {"character device", [](const testing::TempDir&) { return std::string("/dev/zero"); }},
-        {"empty name", [](const testing::TempDir&) { return std::string(); }},
+        {"character device", [](const test::TempDir&) { return std::string("/dev/zero"); }},
+        {"empty name", [](const test::TempDir&) { return std::string(); }},
     };
     for (const NotAFile& c : cases) {
-        testing::TempDir dir;
+        test::TempDir dir;
         const std::string path = c.make(dir);
         ReadOnlyFile file;
         EXPECT_FALSE(file.open(path)) << c.what;
@@ -61,7 +61,7 @@ TEST(Files, OnlyRegularFilesOpenAndNothingBlocks) {
 }
 
 TEST(Files, ALinkToARegularFileOpensIt) {
-    testing::TempDir dir;
+    test::TempDir dir;
     dir.write("real.txt", "abc");
     std::filesystem::create_symlink(dir.path() / "real.txt", dir.path() / "link.txt");
     std::string bytes;
@@ -70,7 +70,7 @@ TEST(Files, ALinkToARegularFileOpensIt) {
 }
 
 TEST(Files, ReadsByOffsetUpToTheEnd) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.write("ten", "0123456789").string();
     ReadOnlyFile file;
     ASSERT_TRUE(file.open(path));
@@ -96,7 +96,7 @@ TEST(Files, ReadsByOffsetUpToTheEnd) {
 // The limit is checked against the file's length before anything is read or allocated: a 4 GB file
 // over a 1 MB limit costs nothing.
 TEST(Files, WholeFileUpToTheLimit) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string small = dir.write("small", std::string("a\0b", 3)).string();
     std::string bytes;
     EXPECT_EQ(readWholeFile(small, 3, bytes), ReadResult::ok);
@@ -115,7 +115,7 @@ TEST(Files, WholeFileUpToTheLimit) {
 // Holes may be passed over, data never: whatever the file system tells, dataFrom lands between the
 // offset asked and the next stored byte.
 TEST(Files, DataFromNeverSkipsStoredBytes) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.write("sparse", "head").string();
     constexpr std::uint64_t tailAt = 64ull << 20;
     std::filesystem::resize_file(path, tailAt);
@@ -136,7 +136,7 @@ TEST(Files, DataFromNeverSkipsStoredBytes) {
 }
 
 TEST(Files, TextFileGivesTheStoredBytesInPieces) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string stored = std::string("line\r\nnext\x1a" "after", 16);
     const std::string path = dir.write("text", stored).string();
     TextFile text;

@@ -13,10 +13,10 @@
 namespace brask {
 namespace {
 
-using testing::recording;
-using testing::resetRecording;
-using testing::ScriptEnded;
-using testing::TempDir;
+using test::recording;
+using test::resetRecording;
+using test::ScriptEnded;
+using test::TempDir;
 
 const std::string escape = "\x1b";
 const std::string up = "\xff" "H";

@@ -263,7 +263,7 @@ TEST(GameFile, FileAndBytesGiveTheSameDataAtEveryChunkSize) {
                              std::string(5000, 'z') + "\r\n";
     const GameData expected = readAll(file);
     EXPECT_EQ(expected.events.count, 4);
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.write("game.txt", file).string();
     for (const std::size_t chunkBytes : chunkSizes) {
         SCOPED_TRACE("chunks of " + std::to_string(chunkBytes));
@@ -280,7 +280,7 @@ TEST(GameFile, FileAndBytesGiveTheSameDataAtEveryChunkSize) {
 // A line that runs through a hole of a sparse file: its start is kept, and the lines after the hole
 // are read as usual.
 TEST(GameFile, ALineThroughAHoleGoesOnAfterIt) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.write("game.txt", "text").string();
     std::filesystem::resize_file(path, 100u << 20);
     std::ofstream(path, std::ios::binary | std::ios::app) << "\r\nnext\n7";
@@ -520,7 +520,7 @@ TEST(GameFile, StopsReadingTheGridWhenTheHandlerSaysSo) {
 }
 
 TEST(GameFile, OpensRealFilesAndRefusesMissingOnes) {
-    testing::TempDir dir;
+    test::TempDir dir;
     dir.write("game.txt", workedExample);
     GameFileReader reader;
     ASSERT_TRUE(reader.open(dir.str() + "/game.txt"));

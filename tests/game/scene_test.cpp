@@ -10,8 +10,8 @@
 namespace brask {
 namespace {
 
-using testing::recording;
-using testing::resetRecording;
+using test::recording;
+using test::resetRecording;
 
 class Scene : public ::testing::Test {
 protected:

@@ -241,7 +241,7 @@ TEST(Mo3Validation, TheLargestAcceptedModuleLoads) {
     module.orders.assign(256, 253);
     module.title = std::string(20, 't');
     const std::vector<std::uint8_t> file = writeMo3(module);
-    mo3test::RenderedModule rendered(file);
+    test::RenderedModule rendered(file);
     ASSERT_TRUE(rendered.loaded());
     EXPECT_EQ(rendered.type(), "mo3");
     EXPECT_EQ(rendered.channels(), 64);

@@ -13,8 +13,8 @@
 namespace brask::mo3 {
 namespace {
 
-using mo3test::renderRate;
-using mo3test::RenderedModule;
+using test::renderRate;
+using test::RenderedModule;
 
 constexpr double tickSeconds = 0.02;  // speed 6 at tempo 125: 0.12 s rows of six ticks
 constexpr auto tickFrames = static_cast<std::size_t>(tickSeconds * renderRate);  // 960
@@ -64,7 +64,7 @@ TEST(Mo3Render, EveryNoteSoundsAtItsPitchInItsRow) {
     ASSERT_EQ(audio.size(), rows.size() * rowFrames);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const double expected = testToneFrequency(rows[row]);
-        const double measured = mo3test::risingCrossingFrequency(audio, rowBegin(row), rowEnd(row));
+        const double measured = test::risingCrossingFrequency(audio, rowBegin(row), rowEnd(row));
         EXPECT_NEAR(measured / expected, 1.0, 0.002)
             << "row " << row << " note " << rows[row] << ": expected " << expected << " Hz, measured " << measured;
     }
@@ -103,16 +103,16 @@ TEST(Mo3Render, EmptyRowsHoldOrStaySilentAndCutRowsSilence) {
     for (const Row& row : rows) values.push_back(row.value);
     const std::vector<float> audio = renderWhole(testToneModule(values), rows.size() * testToneRowSeconds);
     ASSERT_EQ(audio.size(), rows.size() * rowFrames);
-    const double toneLevel = mo3test::rms(audio, rowBegin(2), rowEnd(2));
+    const double toneLevel = test::rms(audio, rowBegin(2), rowEnd(2));
     ASSERT_GT(toneLevel, 0.05);
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        const double level = mo3test::rms(audio, rowBegin(index), rowEnd(index));
+        const double level = test::rms(audio, rowBegin(index), rowEnd(index));
         if (rows[index].soundingNote == noNote) {
             EXPECT_LT(level, 1e-4) << "row " << index << " should be silent, level " << level;
             continue;
         }
         const double expected = testToneFrequency(rows[index].soundingNote);
-        const double measured = mo3test::risingCrossingFrequency(audio, rowBegin(index), rowEnd(index));
+        const double measured = test::risingCrossingFrequency(audio, rowBegin(index), rowEnd(index));
         EXPECT_NEAR(measured / expected, 1.0, 0.002)
             << "row " << index << ": expected " << expected << " Hz, measured " << measured;
         EXPECT_NEAR(level / toneLevel, 1.0, 0.02) << "row " << index << " level " << level << " vs " << toneLevel;
@@ -142,17 +142,17 @@ TEST(Mo3Render, LoopedSampleKeepsSoundingAndOneShotStops) {
         rows.resize(heldRows, hold());
         const std::vector<float> audio = renderWhole(oneChannel(rows, {item.sample}), heldRows * 0.12);
         ASSERT_EQ(audio.size(), heldRows * rowFrames) << item.name;
-        const double start = mo3test::rms(audio, rowBegin(0), rowEnd(0));
-        const double end = mo3test::rms(audio, rowBegin(heldRows - 1), rowEnd(heldRows - 1));
+        const double start = test::rms(audio, rowBegin(0), rowEnd(0));
+        const double end = test::rms(audio, rowBegin(heldRows - 1), rowEnd(heldRows - 1));
         EXPECT_GT(start, 0.05) << item.name;
         if (item.soundsAtEnd) {
             EXPECT_NEAR(end / start, 1.0, 0.02) << item.name << ": level at the end " << end << ", at the start " << start;
-            const double measured = mo3test::risingCrossingFrequency(audio, rowBegin(heldRows - 1), rowEnd(heldRows - 1));
+            const double measured = test::risingCrossingFrequency(audio, rowBegin(heldRows - 1), rowEnd(heldRows - 1));
             EXPECT_NEAR(measured / testToneFrequency(c4), 1.0, 0.002) << item.name << ": " << measured << " Hz";
         } else {
             EXPECT_LT(end, 1e-4) << item.name << ": level at the end " << end;
-            EXPECT_GT(mo3test::rms(audio, rowBegin(3), rowEnd(3)), 0.05) << item.name << " ended early";
-            EXPECT_LT(mo3test::rms(audio, rowBegin(5), rowEnd(5)), 1e-4) << item.name << " sounds past 0.6 s";
+            EXPECT_GT(test::rms(audio, rowBegin(3), rowEnd(3)), 0.05) << item.name << " ended early";
+            EXPECT_LT(test::rms(audio, rowBegin(5), rowEnd(5)), 1e-4) << item.name << " sounds past 0.6 s";
         }
     }
 }
@@ -174,9 +174,9 @@ TEST(Mo3Render, SynthesisedWavesSoundAtTheNotesPitch) {
         const Sample sample = loopedTone(item.name, item.wave, 64, 2, 1, 100, 0);
         const std::vector<float> audio = renderWhole(oneChannel({strike(a4), hold()}, {sample}), 0.24);
         const double expected = playbackRate(a4) / 64;
-        const double measured = mo3test::risingCrossingFrequency(audio, rowBegin(0), rowEnd(1));
+        const double measured = test::risingCrossingFrequency(audio, rowBegin(0), rowEnd(1));
         EXPECT_NEAR(measured / expected, 1.0, 0.002) << item.name << ": expected " << expected << " Hz, measured " << measured;
-        const double level = mo3test::rms(audio, rowBegin(0), rowEnd(1));
+        const double level = test::rms(audio, rowBegin(0), rowEnd(1));
         if (item.wave == Waveform::square) squareLevel = level;
         EXPECT_NEAR(level / squareLevel, item.rmsOverPeak, 0.03) << item.name << " level " << level;
     }
@@ -187,12 +187,12 @@ TEST(Mo3Render, NoiseBurstDiesAway) {
     const std::vector<float> audio = renderWhole(oneChannel({strike(note(Pitch::C, 5)), hold()}, {burst}), 0.24);
     // At C-5 the sample plays 8287 frames per second: a half-life of 400 frames is 48 ms.
     const std::size_t window = renderRate / 50;
-    const double first = mo3test::rms(audio, 0, window);
-    const double later = mo3test::rms(audio, 5 * window, 6 * window);  // 100..120 ms: two half-lives on
+    const double first = test::rms(audio, 0, window);
+    const double later = test::rms(audio, 5 * window, 6 * window);  // 100..120 ms: two half-lives on
     EXPECT_GT(first, 0.05);
     EXPECT_GT(later, first / 8) << "first 20 ms " << first << ", at 100 ms " << later;
     EXPECT_LT(later, first / 2.5) << "first 20 ms " << first << ", at 100 ms " << later;
-    const double crossings = mo3test::risingCrossingFrequency(audio, 0, 4 * window);
+    const double crossings = test::risingCrossingFrequency(audio, 0, 4 * window);
     EXPECT_GT(crossings, 100.0) << "noise should cross zero often";
 }
 
@@ -210,8 +210,8 @@ TickFacts measureTicks(const std::vector<Cell>& rows) {
     TickFacts facts;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         for (int tick = 0; tick < 6; ++tick) {
-            facts.level.push_back(mo3test::rms(audio, tickBegin(row, tick), tickEnd(row, tick)));
-            facts.frequency.push_back(mo3test::risingCrossingFrequency(audio, tickBegin(row, tick), tickEnd(row, tick)));
+            facts.level.push_back(test::rms(audio, tickBegin(row, tick), tickEnd(row, tick)));
+            facts.frequency.push_back(test::risingCrossingFrequency(audio, tickBegin(row, tick), tickEnd(row, tick)));
         }
     }
     return facts;

@@ -1,6 +1,5 @@
 // The real brask-tool binary: mo3 tune, tone and info, and its refusals.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,42 +8,26 @@
 
 #include "tools/mo3/mo3.h"
 #include "tests/mo3/openmpt_render.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace brask::mo3 {
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunResult = test::CommandRun;
 
-std::string readText(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = mo3test::readFile(path);
-    return {bytes.begin(), bytes.end()};
-}
-
-RunResult runTool(const testing::TempDir& dir, const std::string& arguments) {
-    const std::string outPath = dir.str() + "/stdout";
-    const std::string errPath = dir.str() + "/stderr";
-    const std::string command =
-        std::string("'") + BRASK_TOOL + "' mo3 " + arguments + " >'" + outPath + "' 2>'" + errPath + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readText(outPath);
-    result.err = readText(errPath);
-    return result;
+RunResult runTool(const std::string& arguments) {
+    return test::runCommand(std::string("'") + BRASK_TOOL + "' mo3 " + arguments);
 }
 
 TEST(Mo3Tool, TuneWritesTheCastleTune) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.str() + "/tune.mo3";
-    const RunResult run = runTool(dir, "tune '" + path + "'");
+    const RunResult run = runTool("tune '" + path + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::uint8_t> file = mo3test::readFile(path);
-    mo3test::RenderedModule rendered(file);
+    const std::vector<std::uint8_t> file = test::readBytes(path);
+    test::RenderedModule rendered(file);
     ASSERT_TRUE(rendered.loaded());
     EXPECT_EQ(rendered.type(), "mo3");
     EXPECT_EQ(rendered.channels(), 5);
@@ -54,11 +37,11 @@ TEST(Mo3Tool, TuneWritesTheCastleTune) {
 }
 
 TEST(Mo3Tool, ToneWritesTheNotesGiven) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.str() + "/tone.mo3";
-    const RunResult run = runTool(dir, "tone '" + path + "' E-4 ... ^^^ A#5 C-2");
+    const RunResult run = runTool("tone '" + path + "' E-4 ... ^^^ A#5 C-2");
     ASSERT_EQ(run.status, 0) << run.err;
-    mo3test::RenderedModule rendered(mo3test::readFile(path));
+    test::RenderedModule rendered(test::readBytes(path));
     ASSERT_TRUE(rendered.loaded());
     EXPECT_EQ(rendered.type(), "mo3");
     EXPECT_NEAR(rendered.duration(), 5 * testToneRowSeconds, 1e-6);
@@ -69,24 +52,24 @@ TEST(Mo3Tool, ToneWritesTheNotesGiven) {
         const std::size_t begin = row * rowFrames + rowFrames / 10;
         const std::size_t end = (row + 1) * rowFrames - 12;
         if (sounding[row] == noNote) {
-            EXPECT_LT(mo3test::rms(audio, begin, end), 1e-4) << "row " << row;
+            EXPECT_LT(test::rms(audio, begin, end), 1e-4) << "row " << row;
             continue;
         }
         const double expected = testToneFrequency(sounding[row]);
-        const double measured = mo3test::risingCrossingFrequency(audio, begin, end);
+        const double measured = test::risingCrossingFrequency(audio, begin, end);
         EXPECT_NEAR(measured / expected, 1.0, 0.002) << "row " << row << ": expected " << expected << " Hz, measured " << measured;
     }
 }
 
 TEST(Mo3Tool, InfoDescribesAModule) {
-    testing::TempDir dir;
-    const RunResult run = runTool(dir, "info '" BRASK_SOURCE_DIR "/data/sfx/tombreel.mo3'");
+    test::TempDir dir;
+    const RunResult run = runTool("info '" BRASK_SOURCE_DIR "/data/sfx/tombreel.mo3'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "type: mo3\ntitle: Tombreel\nduration: 40.960\nchannels: 5\n");
 }
 
 TEST(Mo3Tool, RefusalsExitNonZeroWithAReason) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string notModule = dir.write("noise.mo3", "MO3 this is not a module").string();
     const std::string tooLong = [] {
         std::string notes;
@@ -110,7 +93,7 @@ TEST(Mo3Tool, RefusalsExitNonZeroWithAReason) {
         {"not a module", "info '" + notModule + "'", 1, "libopenmpt cannot load it"},
     };
     for (const Case& item : cases) {
-        const RunResult run = runTool(dir, item.arguments);
+        const RunResult run = runTool(item.arguments);
         EXPECT_EQ(run.status, item.status) << item.name << ": " << run.err;
         EXPECT_NE(run.err.find(item.message), std::string::npos)
             << item.name << ": expected \"" << item.message << "\" in \"" << run.err << "\"";

@@ -8,6 +8,7 @@
 
 #include "tools/mo3/mo3.h"
 #include "tests/mo3/openmpt_render.h"
+#include "tests/support/files.h"
 
 namespace brask::mo3 {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 const std::string committedTune = BRASK_SOURCE_DIR "/data/sfx/tombreel.mo3";
 
 TEST(Mo3Tune, CommittedFileIsWhatTheWriterMakesNow) {
-    const std::vector<std::uint8_t> committed = mo3test::readFile(committedTune);
+    const std::vector<std::uint8_t> committed = test::readBytes(committedTune);
     const std::vector<std::uint8_t> written = writeMo3(castleTune());
     ASSERT_FALSE(committed.empty()) << committedTune << " is missing";
     EXPECT_EQ(committed.size(), written.size());
@@ -24,7 +25,7 @@ TEST(Mo3Tune, CommittedFileIsWhatTheWriterMakesNow) {
 
 TEST(Mo3Tune, LoadsAsMo3WithItsChannelsAndLength) {
     const Module tune = castleTune();
-    mo3test::RenderedModule rendered(mo3test::readFile(committedTune));
+    test::RenderedModule rendered(test::readBytes(committedTune));
     ASSERT_TRUE(rendered.loaded());
     EXPECT_EQ(rendered.type(), "mo3");
     EXPECT_EQ(rendered.title(), "Tombreel");
@@ -39,23 +40,23 @@ TEST(Mo3Tune, LoadsAsMo3WithItsChannelsAndLength) {
 // Never silent for long: every half second holds sound, every channel is heard, and looping
 // for ever carries the sound on past the end.
 TEST(Mo3Tune, SoundsThroughoutAndAroundTheLoop) {
-    mo3test::RenderedModule rendered(mo3test::readFile(committedTune));
+    test::RenderedModule rendered(test::readBytes(committedTune));
     ASSERT_TRUE(rendered.loaded());
     rendered.loopForever();
     const double seconds = 45.0;
     const std::vector<float> audio = rendered.renderMono(seconds);
-    ASSERT_EQ(audio.size(), static_cast<std::size_t>(seconds * mo3test::renderRate));
-    const std::size_t window = mo3test::renderRate / 2;
+    ASSERT_EQ(audio.size(), static_cast<std::size_t>(seconds * test::renderRate));
+    const std::size_t window = test::renderRate / 2;
     for (std::size_t begin = 0; begin + window <= audio.size(); begin += window) {
-        const double level = mo3test::rms(audio, begin, begin + window);
-        EXPECT_GT(level, 0.02) << "quiet from " << begin / double(mo3test::renderRate) << " s: level " << level;
-        EXPECT_LT(level, 0.5) << "too loud from " << begin / double(mo3test::renderRate) << " s: level " << level;
+        const double level = test::rms(audio, begin, begin + window);
+        EXPECT_GT(level, 0.02) << "quiet from " << begin / double(test::renderRate) << " s: level " << level;
+        EXPECT_LT(level, 0.5) << "too loud from " << begin / double(test::renderRate) << " s: level " << level;
     }
     float peak = 0;
     for (float frame : audio) peak = std::max(peak, std::abs(frame));
     EXPECT_LT(peak, 0.95f) << "the mix should leave headroom";
 
-    mo3test::RenderedModule again(mo3test::readFile(committedTune));
+    test::RenderedModule again(test::readBytes(committedTune));
     const std::vector<bool> heard = again.channelsHeard(12.0);
     ASSERT_EQ(heard.size(), 5u);
     for (std::size_t channel = 0; channel < heard.size(); ++channel) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace brask::mo3test {
+namespace brask::test {
 
 namespace {
 
@@ -86,9 +86,4 @@ double risingCrossingFrequency(const std::vector<float>& audio, std::size_t begi
     return (crossings - 1) * renderRate / (last - first);
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace brask::mo3test
+}  // namespace brask::test

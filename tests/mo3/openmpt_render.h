@@ -10,7 +10,7 @@
 
 struct openmpt_module;
 
-namespace brask::mo3test {
+namespace brask::test {
 
 constexpr int renderRate = 48000;  // frames per second of every rendering below
 
@@ -45,6 +45,4 @@ double rms(const std::vector<float>& audio, std::size_t begin, std::size_t end);
 // frames; 0 when fewer than two crossings lie in the range.
 double risingCrossingFrequency(const std::vector<float>& audio, std::size_t begin, std::size_t end);
 
-std::vector<std::uint8_t> readFile(const std::string& path);
-
-}  // namespace brask::mo3test
+}  // namespace brask::test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace brask::testing {
+namespace brask::test {
 
 template <typename PixelFunction>
 std::string bmp24(int width, int height, PixelFunction pixelAt) {
@@ -53,4 +53,4 @@ inline std::string solidBmp24(int width, int height, std::uint32_t rgb) {
     return bmp24(width, height, [rgb](int, int) { return rgb; });
 }
 
-}  // namespace brask::testing
+}  // namespace brask::test

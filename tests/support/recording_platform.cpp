@@ -6,8 +6,9 @@
 
 #include "audio/audio.h"
 #include "files/files.h"
+#include "tests/support/hex.h"
 
-namespace brask::testing {
+namespace brask::test {
 
 namespace {
 
@@ -20,12 +21,6 @@ void record(std::string line) {
     theRecording.calls.push_back(std::move(line));
     auto& keys = theRecording.keys;
     if (pressNow) keys.insert(keys.end(), theRecording.pressed.begin(), theRecording.pressed.end());
-}
-
-std::string hex(Colour colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", colour);
-    return text;
 }
 
 std::string number(double v) {
@@ -73,24 +68,24 @@ std::string relativeToGame(const std::string& path) {
     return path;
 }
 
-}  // namespace brask::testing
+}  // namespace brask::test
 
 // ---- the operations the game calls --------------------------------------------------------------
 
 namespace brask {
 
-using testing::escaped;
-using testing::record;
+using test::escaped;
+using test::record;
 
 // Joined as the system joins a module's name: "\\" on Windows, "/" elsewhere.
 std::string files::executablePath() {
-    return testing::theRecording.gameDir + static_cast<char>(std::filesystem::path::preferred_separator) + "brask";
+    return test::theRecording.gameDir + static_cast<char>(std::filesystem::path::preferred_separator) + "brask";
 }
 
 int openScreen(int width, int height, int depth, int pages, int flags, int refreshRate) {
     record("openScreen " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(depth) +
            " " + std::to_string(pages) + " " + std::to_string(flags) + " " + std::to_string(refreshRate));
-    return testing::theRecording.openScreenResult;
+    return test::theRecording.openScreenResult;
 }
 
 void closeScreen() { record("closeScreen"); }
@@ -106,21 +101,21 @@ std::unique_ptr<Image> createImage(int width, int height) {
 }
 
 int loadBitmap(std::string_view path, Image* target) {
-    const std::string relative = testing::relativeToGame(std::string(path));
-    if (target) testing::imageLabels[target] = relative.substr(relative.rfind('/') + 1);
+    const std::string relative = test::relativeToGame(std::string(path));
+    if (target) test::imageLabels[target] = relative.substr(relative.rfind('/') + 1);
     record("loadBitmap " + relative + (target ? " image" : " screen"));
     return 0;
 }
 
 int putImage(double x, double y, const Image* image, PutMode mode) {
-    record("putImage " + testing::number(x) + " " + testing::number(y) + " " + testing::labelOf(image) +
+    record("putImage " + test::number(x) + " " + test::number(y) + " " + test::labelOf(image) +
            (mode == PutMode::opaque ? " opaque" : " transparent"));
     return 0;
 }
 
 int fillBox(double x1, double y1, double x2, double y2, Colour colour) {
-    record("fillBox " + testing::number(x1) + " " + testing::number(y1) + " " + testing::number(x2) + " " +
-           testing::number(y2) + " " + testing::hex(colour));
+    record("fillBox " + test::number(x1) + " " + test::number(y1) + " " + test::number(x2) + " " +
+           test::number(y2) + " " + test::hex(colour));
     return 0;
 }
 
@@ -131,23 +126,23 @@ void unlockScreen(int firstRow, int lastRow) {
 }
 
 int drawText(double x, double y, std::string_view text, std::optional<Colour> colour) {
-    record("drawText " + testing::number(x) + " " + testing::number(y) + " " +
-           testing::hex(colour.value_or(defaultForeground)) + " \"" + escaped(text) + "\"");
+    record("drawText " + test::number(x) + " " + test::number(y) + " " +
+           test::hex(colour.value_or(defaultForeground)) + " \"" + escaped(text) + "\"");
     return 0;
 }
 
 void printLine(std::string_view text) {
-    record("printLine \"" + escaped(testing::relativeToGame(std::string(text))) + "\"");
+    record("printLine \"" + escaped(test::relativeToGame(std::string(text))) + "\"");
 }
 
 KeyString pollKey() {
-    auto& keys = testing::theRecording.keys;
+    auto& keys = test::theRecording.keys;
     if (keys.empty()) {
-        if (++testing::emptyPolls > testing::theRecording.idlePollsBeforeEnd) throw testing::ScriptEnded{};
+        if (++test::emptyPolls > test::theRecording.idlePollsBeforeEnd) throw test::ScriptEnded{};
         record("pollKey \"\"");
         return {};
     }
-    testing::emptyPolls = 0;
+    test::emptyPolls = 0;
     KeyString key = keys.front();  // an empty entry is a pause: one poll finds no key
     keys.pop_front();
     record("pollKey \"" + escaped(key) + "\"");
@@ -155,9 +150,9 @@ KeyString pollKey() {
 }
 
 KeyCode waitKey() {
-    auto& keys = testing::theRecording.keys;
+    auto& keys = test::theRecording.keys;
     while (!keys.empty() && keys.front().empty()) keys.pop_front();  // pauses only matter to pollKey
-    if (keys.empty()) throw testing::ScriptEnded{};
+    if (keys.empty()) throw test::ScriptEnded{};
     const KeyString key = keys.front();
     keys.pop_front();
     record("waitKey \"" + escaped(key) + "\"");
@@ -169,14 +164,14 @@ void sleepMs(std::int32_t ms) { record("sleepMs " + std::to_string(ms)); }
 void initAudio() { record("initAudio"); }
 
 ChannelHandle loadMusic(const std::string& path) {
-    record("loadMusic " + testing::relativeToGame(path));
+    record("loadMusic " + test::relativeToGame(path));
     return 7;
 }
 
 void playChannel(ChannelHandle channel) { record("playChannel " + std::to_string(channel)); }
 
 ChannelHandle playSoundFile(const std::string& path) {
-    record("playSoundFile " + testing::relativeToGame(path));
+    record("playSoundFile " + test::relativeToGame(path));
     return 9;
 }
 

@@ -10,7 +10,7 @@
 #include "display/display.h"
 #include "keyboard/keyboard.h"
 
-namespace brask::testing {
+namespace brask::test {
 
 // Thrown by waitKey / pollKey when the script has no more keys, to leave the endless cycle.
 struct ScriptEnded {};
@@ -34,4 +34,4 @@ Recording& recording();
 // Paths in the record have the game directory replaced by "$DIR".
 std::string relativeToGame(const std::string& path);
 
-}  // namespace brask::testing
+}  // namespace brask::test

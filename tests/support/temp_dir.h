@@ -1,15 +1,17 @@
 // A temporary directory that lives as long as the object, with helpers to write files in it.
 #pragma once
 
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace brask::testing {
+#include "tests/support/files.h"
+
+namespace brask::test {
 
 class TempDir {
 public:
@@ -40,15 +42,15 @@ public:
     // Writes `bytes` to the relative path `name`, making directories as needed.
     std::filesystem::path write(const std::string& name, std::string_view bytes) const {
         const std::filesystem::path file = path_ / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + file.string());
+        writeFile(file, bytes);
         return file;
+    }
+    std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        return write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
 private:
     std::filesystem::path path_;
 };
 
-}  // namespace brask::testing
+}  // namespace brask::test

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brask::testing::TempDir;
+using brask::test::TempDir;
 
 // Sixteen cells, a start, a description, a fatal spot and a door (lines 1 to 18).
 const std::string baseCastle =
@@ -44,10 +44,10 @@ protected:
     static void SetUpTestSuite() {
         base = new TempDir;
         base->write("game.txt", baseCastle);
-        ASSERT_EQ(brask::testing::runBraskTool("paint " + base->str() + "/game.txt " + base->str() + "/img").status, 0);
+        ASSERT_EQ(brask::test::runBraskTool("paint " + base->str() + "/game.txt " + base->str() + "/img").status, 0);
         fs::create_directories(base->path() / "sfx");
         for (const char* name : {"die", "creak"}) {
-            ASSERT_EQ(brask::testing::runBraskTool(std::string("sound ") + name + " " + base->str() + "/sfx/" + name +
+            ASSERT_EQ(brask::test::runBraskTool(std::string("sound ") + name + " " + base->str() + "/sfx/" + name +
                                                    ".ogg").status,
                       0);
         }
@@ -65,7 +65,7 @@ protected:
         castle->write("game.txt", gameText);
     }
 
-    brask::testing::ToolRun check() { return brask::testing::runBraskTool("check " + castle->str() + " 2>&1"); }
+    brask::test::ToolRun check() { return brask::test::runBraskTool("check " + castle->str() + " 2>&1"); }
 
     static TempDir* base;
     std::unique_ptr<TempDir> castle;
@@ -81,7 +81,7 @@ TEST_F(CheckCommand, TheBaseCastleIsClean) {
 }
 
 TEST_F(CheckCommand, TheSampleCastleIsClean) {
-    const auto run = brask::testing::runBraskTool(std::string("check ") + BRASK_SOURCE_DIR "/data 2>&1");
+    const auto run = brask::test::runBraskTool(std::string("check ") + BRASK_SOURCE_DIR "/data 2>&1");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find(" 0 warnings\n"), std::string::npos) << run.out;
 }
@@ -151,7 +151,7 @@ const std::vector<BrokenCastle>& brokenCastles() {
          [](const fs::path& c) { writeFile(c / "img/1_1_n.bmp", "this is text"); }},
         {"a view picture of the wrong size", baseCastle,
          {"game.txt:8: warning: cell (row 7, column 2) facing west: img/7_2_w.bmp is 320 x 200, not 640 x 480"},
-         [](const fs::path& c) { writeFile(c / "img/7_2_w.bmp", brask::testing::solidBmp24(320, 200, 0x808080)); }},
+         [](const fs::path& c) { writeFile(c / "img/7_2_w.bmp", brask::test::solidBmp24(320, 200, 0x808080)); }},
         {"a view picture cut short", baseCastle,
          {"game.txt:3: warning: cell (row 2, column 3) facing east: img/2_3_e.bmp has damaged or missing pixel data"},
          [](const fs::path& c) { writeFile(c / "img/2_3_e.bmp", readPrefix(c / "img/2_3_e.bmp", 3000)); }},
@@ -285,11 +285,11 @@ TEST_F(CheckCommand, TextAndSoundsAtTheLimitsAreClean) {
 
 TEST_F(CheckCommand, AnUnreadableDirectoryIsAnErrorNotAWarning) {
     TempDir empty;
-    const auto missing = brask::testing::runBraskTool("check " + empty.str() + "/nothing 2>&1");
+    const auto missing = brask::test::runBraskTool("check " + empty.str() + "/nothing 2>&1");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.out.find("game.txt: error: cannot be read"), std::string::npos) << missing.out;
-    EXPECT_EQ(brask::testing::runBraskTool("check " + empty.str() + " 2>/dev/null").status, 2);
-    EXPECT_EQ(brask::testing::runBraskTool("check 2>/dev/null").status, 2);
+    EXPECT_EQ(brask::test::runBraskTool("check " + empty.str() + " 2>/dev/null").status, 2);
+    EXPECT_EQ(brask::test::runBraskTool("check 2>/dev/null").status, 2);
 }
 
 }  // namespace

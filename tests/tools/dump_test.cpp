@@ -12,9 +12,9 @@
 
 namespace {
 
-using brask::testing::ToolRun;
+using brask::test::ToolRun;
 
-ToolRun runTool(const std::string& arguments) { return brask::testing::runBraskTool(arguments + " 2>/dev/null"); }
+ToolRun runTool(const std::string& arguments) { return brask::test::runBraskTool(arguments + " 2>/dev/null"); }
 
 const char* const workedExample =
     "0,0,0,0,0,0\n0,1,1,1,0,0\n0,1,0,1,0,0\n0,1,0,1,1,0\n0,1,0,0,1,0\n0,1,1,1,1,0\n0,0,1,0,0,0\n0,0,1,0,0,0\n"
@@ -24,7 +24,7 @@ const char* const workedExample =
     "-- door\n3,1,n,o,creak\nThe door creaks open.\n";
 
 TEST(DumpCommand, PrintsTheWorkedExampleExactly) {
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
     dir.write("game.txt", workedExample);
     const ToolRun run = runTool("dump " + dir.str() + "/game.txt");
     std::string expected =
@@ -40,7 +40,7 @@ TEST(DumpCommand, PrintsTheWorkedExampleExactly) {
 }
 
 TEST(DumpCommand, EscapesQuotesBackslashesAndOtherBytes) {
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
     std::string file;
     for (int y = 0; y < 8; ++y) file += "0,0,0,0,0,0\n";
     file += "-1,&HFFFF,9\n--\n1,2,s,say \"hi\",a\\b\n\ttab\x01\xff\x7f end\r\n";
@@ -53,7 +53,7 @@ TEST(DumpCommand, EscapesQuotesBackslashesAndOtherBytes) {
 }
 
 TEST(DumpCommand, MissingFileSaysSoAndFails) {
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
     const ToolRun run = runTool("dump " + dir.str() + "/nothing.txt");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Can't locate game file!\n");

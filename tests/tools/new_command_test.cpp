@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 #include "tests/x11/xvfb_fixture.h"
@@ -20,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using brask::testing::runBraskTool;
-using brask::testing::TempDir;
+using brask::test::runBraskTool;
+using brask::test::TempDir;
 
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -13,19 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using brask::testing::runBraskTool;
-using brask::testing::TempDir;
-
-std::vector<char> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using brask::test::runBraskTool;
+using brask::test::TempDir;
 
 std::set<std::string> fileNames(const fs::path& dir) {
     std::set<std::string> names;
@@ -41,7 +37,7 @@ TEST(PaintCommand, RebuildsTheSampleCastlesPicturesByteForByte) {
     const fs::path committed = fs::path(BRASK_SOURCE_DIR) / "data/img";
     ASSERT_EQ(fileNames(dir.path()), fileNames(committed)) << "data/img holds other pictures than the tool draws";
     for (const std::string& name : fileNames(committed)) {
-        EXPECT_TRUE(fileBytes(committed / name) == fileBytes(dir.path() / name)) << "data/img/" << name;
+        EXPECT_TRUE(brask::test::readFile(committed / name) == brask::test::readFile(dir.path() / name)) << "data/img/" << name;
     }
 }
 
@@ -61,8 +57,8 @@ Picture decoded(const fs::path& bmp, const TempDir& scratch) {
     const std::string pam = scratch.str() + "/view.pam";
     const auto run = runBraskTool("decode " + bmp.string() + " " + pam);
     EXPECT_EQ(run.out, "0\n") << bmp;
-    const std::vector<char> bytes = fileBytes(pam);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string bytes = brask::test::readFile(pam);
+    const std::string& text = bytes;
     const std::size_t start = text.find("ENDHDR\n") + 7;
     Picture picture;
     for (std::size_t i = start; i + 3 < bytes.size() && picture.pixels.size() < 640 * 480; i += 4) {
@@ -162,7 +158,7 @@ TEST_F(PaintedCorridor, ADoorAskedForIsDrawnOnItsWallFromNearAndFar) {
     // Three cells back the same wall is smaller, and the door still stands in its middle.
     EXPECT_GT(share(view(marked, "4_4_n.bmp"), Look::wood, 312, 190, 328, 225), 0.6);
     // Other walls are left alone.
-    EXPECT_TRUE(fileBytes(plain / "7_4_s.bmp") == fileBytes(marked / "7_4_s.bmp"));
+    EXPECT_TRUE(brask::test::readFile(plain / "7_4_s.bmp") == brask::test::readFile(marked / "7_4_s.bmp"));
 }
 
 TEST_F(PaintedCorridor, MarksThatCannotStandAreNamedWithTheirLines) {
@@ -295,12 +291,12 @@ TEST_F(PaintedCorridor, TheTitleCarriesTheCastlesName) {
     const fs::path named = titled("--title 'CASTLE BRASK'");
     const fs::path keep = titled("--title 'The Sunken Keep'");
     const fs::path longName = titled("--title 'The Castle of the Forty Seven Winding Stairs'");
-    EXPECT_TRUE(fileBytes(plain / "kestrand.bmp") == fileBytes(named / "kestrand.bmp"));
+    EXPECT_TRUE(brask::test::readBytes(plain / "kestrand.bmp") == brask::test::readBytes(named / "kestrand.bmp"));
     const Picture brask = decoded(plain / "kestrand.bmp", dir);
     const Picture sunken = decoded(keep / "kestrand.bmp", dir);
     EXPECT_GT(differingPixels(brask, sunken, 40, 110, 599, 250), 3000) << "the name on the banner";
     EXPECT_EQ(differingPixels(brask, sunken, 0, 260, 639, 479), 0) << "only the banner changes";
-    EXPECT_TRUE(fileBytes(plain / "1_4_n.bmp") == fileBytes(keep / "1_4_n.bmp"));
+    EXPECT_TRUE(brask::test::readBytes(plain / "1_4_n.bmp") == brask::test::readBytes(keep / "1_4_n.bmp"));
     // A long name is drawn smaller, all of it inside the banner.
     const Picture lengthy = decoded(longName / "kestrand.bmp", dir);
     EXPECT_EQ(differingPixels(brask, lengthy, 0, 0, 43, 479) + differingPixels(brask, lengthy, 596, 0, 639, 479), 0);
@@ -312,7 +308,7 @@ TEST_F(PaintedCorridor, TheSameCastleGivesTheSameBytes) {
     const fs::path first = paint(corridor(3, 4), marks);
     const fs::path second = paint(corridor(3, 4), marks);
     for (const std::string& name : fileNames(first)) {
-        EXPECT_TRUE(fileBytes(first / name) == fileBytes(second / name)) << name;
+        EXPECT_TRUE(brask::test::readFile(first / name) == brask::test::readFile(second / name)) << name;
     }
 }
 

@@ -2,7 +2,6 @@
 // loud enough without clipping, and sound like what they are meant to be: measured by spectrum
 // and envelope, not by ear. The castle's own sounds are exactly what the tool writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +15,19 @@
 #include <vector>
 
 #include "tests/audio/signal_analysis.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 
 constexpr double rate = 44100.0;
 
-int runTool(const std::string& arguments) {
-    const int raw = std::system((std::string(BRASK_TOOL) + " " + arguments + " 2>/dev/null").c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+int runTool(const std::string& arguments) { return brask::test::runBraskTool(arguments).status; }
 
 // The left channel (the sounds are mono, put on both sides) of `seconds` from `from`, Hann-windowed.
-std::vector<double> window(const brask::audiotest::DecodedSound& sound, double from, double seconds) {
+std::vector<double> window(const brask::test::DecodedSound& sound, double from, double seconds) {
     const std::size_t first = static_cast<std::size_t>(from * rate);
     const std::size_t count = static_cast<std::size_t>(seconds * rate);
     std::vector<double> out(count, 0.0);
@@ -75,7 +74,7 @@ double spectralCentroid(const std::vector<double>& samples) {
 }
 
 // Clicks: peaks of the 2 ms envelope above an eighth of the loudest, at least 8 ms apart.
-int countClicks(const brask::audiotest::DecodedSound& sound) {
+int countClicks(const brask::test::DecodedSound& sound) {
     const std::size_t frames = sound.frames.size() / 2;
     const std::size_t span = static_cast<std::size_t>(0.002 * rate);
     std::vector<double> envelope;
@@ -108,12 +107,12 @@ const Expected castleSounds[] = {
 
 class CastleSound : public ::testing::Test {
 protected:
-    brask::audiotest::DecodedSound make(const std::string& name) {
+    brask::test::DecodedSound make(const std::string& name) {
         const std::string path = dir.str() + "/" + name + ".ogg";
         EXPECT_EQ(runTool("sound " + name + " " + path), 0) << name;
-        return brask::audiotest::decodeOggFile(path);
+        return brask::test::decodeOggFile(path);
     }
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
 };
 
 TEST_F(CastleSound, LastAsLongAsMeantAndAreLoudWithoutClipping) {
@@ -210,24 +209,19 @@ TEST_F(CastleSound, SplashEchoesUpTheShaft) {
     EXPECT_GT(echoPeak(4), echoPeak(10));
 }
 
-std::vector<char> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(CastleSound, TheCastlesSoundsAreTheToolsOwn) {
     for (const auto& c : castleSounds) {
         const std::string path = dir.str() + "/" + c.name + ".ogg";
         ASSERT_EQ(runTool(std::string("sound ") + c.name + " " + path), 0);
-        const auto committed = fileBytes(std::string(BRASK_SOURCE_DIR) + "/data/sfx/" + c.name + ".ogg");
+        const auto committed = brask::test::readFile(std::string(BRASK_SOURCE_DIR) + "/data/sfx/" + c.name + ".ogg");
         ASSERT_FALSE(committed.empty()) << c.name;
-        EXPECT_TRUE(committed == fileBytes(path)) << "data/sfx/" << c.name << ".ogg differs from the tool's";
+        EXPECT_TRUE(committed == brask::test::readFile(path)) << "data/sfx/" << c.name << ".ogg differs from the tool's";
     }
 }
 
 // ---- the sample castle's balance ------------------------------------------------------------
 
-double rmsOf(const brask::audiotest::StereoFloat& frames) {
+double rmsOf(const brask::test::StereoFloat& frames) {
     double sum = 0.0;
     for (const float v : frames) sum += static_cast<double>(v) * v;
     return frames.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(frames.size()));
@@ -237,12 +231,10 @@ double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 // Seconds of one pass of a module, as libopenmpt (through brask-tool mo3 info) reports it.
 double moduleSeconds(const std::string& path) {
-    FILE* pipe = ::popen((std::string(BRASK_TOOL) + " mo3 info " + path).c_str(), "r");
-    if (pipe == nullptr) return 0.0;
-    char line[256];
+    const auto run = brask::test::runCommand(std::string(BRASK_TOOL) + " mo3 info " + path);
     double seconds = 0.0;
-    while (std::fgets(line, sizeof line, pipe) != nullptr) std::sscanf(line, "duration: %lf", &seconds);
-    ::pclose(pipe);
+    std::size_t at = run.out.find("duration: ");
+    if (at != std::string::npos) std::sscanf(run.out.c_str() + at, "duration: %lf", &seconds);
     return seconds;
 }
 
@@ -253,13 +245,13 @@ TEST(SampleCastle, EveryEventSoundIsWithin6dBOfTheTune) {
     const std::string sfx = std::string(BRASK_SOURCE_DIR) + "/data/sfx/";
     const double seconds = moduleSeconds(sfx + "tombreel.mo3");
     ASSERT_GT(seconds, 10.0);
-    const double tune = rmsOf(brask::audiotest::renderModuleFile(sfx + "tombreel.mo3", static_cast<std::size_t>(seconds * rate)));
+    const double tune = rmsOf(brask::test::renderModuleFile(sfx + "tombreel.mo3", static_cast<std::size_t>(seconds * rate)));
     std::printf("tune     %.1f s  rms %.4f (%.1f dBFS)\n", seconds, tune, decibels(tune));
     int sounds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(sfx)) {
         if (entry.path().extension() != ".ogg") continue;
         ++sounds;
-        const double sound = rmsOf(brask::audiotest::decodeOggFile(entry.path().string()).frames);
+        const double sound = rmsOf(brask::test::decodeOggFile(entry.path().string()).frames);
         const double against = decibels(sound / tune);
         std::printf("%-8s rms %.4f (%.1f dBFS), %+.1f dB against the tune\n", entry.path().stem().string().c_str(), sound,
                     decibels(sound), against);
@@ -269,7 +261,7 @@ TEST(SampleCastle, EveryEventSoundIsWithin6dBOfTheTune) {
 }
 
 TEST(SoundCommand, RefusesUnknownNamesAndUnwritablePaths) {
-    brask::testing::TempDir dir;
+    brask::test::TempDir dir;
     EXPECT_EQ(runTool("sound thunder " + dir.str() + "/x.ogg"), 2);
     EXPECT_EQ(runTool("sound die"), 2);
     EXPECT_EQ(runTool("sound die " + dir.str() + "/no/such/dir/x.ogg"), 1);

@@ -1,31 +1,15 @@
-// Runs the real brask-tool as a game author would, capturing its standard output and exit status.
+// Runs the real brask-tool as a game author would, through the shell: `arguments` as written, so
+// that they may redirect standard error (by default it is kept apart, in `err`).
 #pragma once
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 
-namespace brask::testing {
+#include "tests/support/child_process.h"
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+namespace brask::test {
 
-// `arguments` go through the shell as written; standard error is dropped unless redirected there.
-inline ToolRun runBraskTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string(BRASK_TOOL) + " " + arguments;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+using ToolRun = CommandRun;
 
-}  // namespace brask::testing
+inline ToolRun runBraskTool(const std::string& arguments) { return runCommand(std::string(BRASK_TOOL) + " " + arguments); }
+
+}  // namespace brask::test

@@ -107,7 +107,7 @@ TEST(FilesWin32, ProgramDirIsTheModulesFolderWithBackslashes) {
 TEST(FilesWin32, PicturesLoadByTheGamesMixedNames) {
     Folder folder;
     const std::string dir = folder.str();
-    folder.write("img/1_3_n.bmp", testing::bmp24(2, 1, [](int x, int) { return x == 0 ? 0x123456u : 0xABCDEFu; }));
+    folder.write("img/1_3_n.bmp", test::bmp24(2, 1, [](int x, int) { return x == 0 ? 0x123456u : 0xABCDEFu; }));
     const std::string name = dir + "/img/1_3_n.bmp";  // programDir + a fixed part with "/"
     ASSERT_EQ(openScreen(640, 480, 32, 2, 0, 0), 0);
     auto image = createImage(640, 480);

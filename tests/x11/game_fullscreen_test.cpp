@@ -17,7 +17,10 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/bmp_writer.h"
+#include "tests/support/castle.h"
+#include "tests/support/files.h"
+#include "tests/support/hex.h"
+#include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
 namespace {
@@ -25,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using brask::test::Capture;
 using brask::test::ChildProcess;
+using brask::test::hex;
 using brask::test::XServer;
 using Clock = std::chrono::steady_clock;
 
@@ -32,33 +36,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::array<std::uint32_t, 4> viewColours = {0xC00000, 0x00C000, 0x0000C0, 0xC0C000};
 constexpr std::uint32_t titleColour = 0x406080;
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06x", value);
-    return text;
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // One walkable cell at x 2, y 3, facing north at the start; every picture one flat colour.
 void writeCastle(const std::filesystem::path& dir) {
-    std::ostringstream game;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 6; ++x) game << (x == 2 && y == 3 ? 1 : 0) << (x < 5 ? "," : "\n");
-    }
-    game << "2,3,0\n";
-    writeFile(dir / "game.txt", game.str());
-    const char letters[] = {'n', 'w', 's', 'e'};
-    for (int facing = 0; facing < 4; ++facing) {
-        writeFile(dir / "img" / (std::string("3_2_") + letters[facing] + ".bmp"),
-                  brask::testing::solidBmp24(640, 480, viewColours[facing]));
-    }
-    writeFile(dir / "img" / "kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
-    writeFile(dir / "img" / "gameover.bmp", brask::testing::solidBmp24(640, 480, 0x800080));
-    std::filesystem::copy_file(BRASK_BINARY, dir / "brask", std::filesystem::copy_options::overwrite_existing);
+    brask::test::writeFile(dir / "game.txt", brask::test::oneCellGameText());
+    brask::test::writeViews(dir, 2, 3, viewColours);
+    brask::test::writeSolidPicture(dir, "img/kestrand.bmp", titleColour);
+    brask::test::writeSolidPicture(dir, "img/gameover.bmp", 0x800080);
+    brask::test::installGame(dir, BRASK_BINARY);
 }
 
 void saveScreenshot(const Capture& shown, const std::string& name) {

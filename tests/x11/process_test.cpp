@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hex.h"
 #include "tests/x11/test_picture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/x11/xvfb_fixture.h"
 
 #include <X11/extensions/Xrandr.h>  // after GoogleTest: Xlib's macros would break its headers
@@ -31,11 +33,7 @@ using Clock = std::chrono::steady_clock;
 const char* const childPath = SCREEN_CHILD;
 const char* const childTitle = "x11_screen_child";
 
-std::string hex(std::uint32_t value) {
-    std::ostringstream out;
-    out << "0x" << std::hex << value;
-    return out.str();
-}
+using test::hex;
 
 std::string describe(int status) {
     if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -97,7 +95,7 @@ protected:
         if (!onPath("Xorg")) return;  // the test skips; every other failure to start fails it
         workDir = new test::TempDir;
         try {
-            server = XServer::startXorgDummy(workDir->path()).release();
+            server = XServer::startXorgDummy(workDir->path().string()).release();
         } catch (const std::exception& error) {
             startError = error.what();
         }

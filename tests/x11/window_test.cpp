@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "display/display.h"
 #include "display/picture_fit.h"
 #include "keyboard/key_post.h"
+#include "tests/support/hex.h"
 #include "tests/x11/test_picture.h"
 #include "display/x11/x11_pixels.h"
 #include "tests/x11/xvfb_fixture.h"
@@ -33,11 +35,7 @@ using Clock = std::chrono::steady_clock;
 // This program's window title: its file name without extension.
 const char* const title = "x11_window_tests";
 
-std::string hex(std::uint32_t value) {
-    std::ostringstream out;
-    out << "0x" << std::hex << value;
-    return out.str();
-}
+using test::hex;
 
 test::XvfbOptions serverOptions(int width, int height, int depth = 24, std::vector<std::string> extraArgs = {}) {
     test::XvfbOptions options;
@@ -70,27 +68,34 @@ std::string printable(const KeyString& key) {
     return out.str();
 }
 
-// Compares the window's picture area (640 x 480 from row `top`) with the test picture, pixel by
-// pixel; on a mismatch it names the first few and saves a screenshot.
-void expectPicture(const XServer& server, ::Window window, int left = 0, int top = 0, Colour shift = 0) {
-    const test::Capture shown = server.capture(window, left, top, test::pictureWidth, test::pictureHeight);
-    ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(test::pictureWidth * test::pictureHeight))
-        << "could not read the window";
+// Compares every pixel of `shown` with `expected(x, y)`; on a mismatch it names the first few and
+// saves a screenshot as /tmp/brask-x11-NAME-PID.png.
+void expectPixels(const test::Capture& shown, const std::function<std::uint32_t(int x, int y)>& expected,
+                  const std::string& name) {
     int mismatches = 0;
     std::ostringstream report;
     for (int y = 0; y < shown.height; ++y) {
         for (int x = 0; x < shown.width; ++x) {
-            const std::uint32_t expected = test::expectedPicturePixel(x, y, shift);
-            if (shown.at(x, y) != expected && ++mismatches <= 5) {
-                report << " (" << x << "," << y << ") expected " << hex(expected) << " actual " << hex(shown.at(x, y));
+            const std::uint32_t want = expected(x, y);
+            if (shown.at(x, y) != want && ++mismatches <= 5) {
+                report << " (" << x << "," << y << ") expected " << hex(want) << " actual " << hex(shown.at(x, y));
             }
         }
     }
     if (mismatches > 0) {
-        const std::string path = "/tmp/brask-x11-mismatch-" + std::to_string(getpid()) + ".png";
+        const std::string path = "/tmp/brask-x11-" + name + "-" + std::to_string(getpid()) + ".png";
         XServer::saveScreenshot(shown, path);
         ADD_FAILURE() << mismatches << " pixels differ:" << report.str() << "; screenshot " << path;
     }
+}
+
+// Compares the window's picture area (640 x 480 from row `top`) with the test picture, pixel by
+// pixel.
+void expectPicture(const XServer& server, ::Window window, int left = 0, int top = 0, Colour shift = 0) {
+    const test::Capture shown = server.capture(window, left, top, test::pictureWidth, test::pictureHeight);
+    ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(test::pictureWidth * test::pictureHeight))
+        << "could not read the window";
+    expectPixels(shown, [shift](int x, int y) { return test::expectedPicturePixel(x, y, shift); }, "mismatch");
 }
 
 // openScreen on `server` for the span of a test; the screen is closed before the server goes.
@@ -412,25 +417,12 @@ void expectScaledPicture(const XServer& server, ::Window window, int factor, int
                          int depth, Colour shift = 0) {
     const test::Capture shown = server.captureAll(window);
     ASSERT_FALSE(shown.pixels.empty());
-    int mismatches = 0;
-    std::ostringstream report;
-    for (int y = 0; y < shown.height; ++y) {
-        for (int x = 0; x < shown.width; ++x) {
-            const int px = x - left, py = y - top;
-            const bool inside = px >= 0 && py >= 0 && px < 640 * factor && py < 480 * factor;
-            const std::uint32_t expected =
-                inside ? shownAtDepth(test::expectedPicturePixel(px / factor, py / factor, shift), depth) : 0;
-            if (shown.at(x, y) != expected && ++mismatches <= 5) {
-                report << " (" << x << "," << y << ") expected " << hex(expected) << " actual "
-                       << hex(shown.at(x, y));
-            }
-        }
-    }
-    if (mismatches > 0) {
-        const std::string path = "/tmp/brask-x11-scaled-" + std::to_string(getpid()) + ".png";
-        XServer::saveScreenshot(shown, path);
-        ADD_FAILURE() << mismatches << " pixels differ:" << report.str() << "; screenshot " << path;
-    }
+    const auto expected = [=](int x, int y) -> std::uint32_t {
+        const int px = x - left, py = y - top;
+        const bool inside = px >= 0 && py >= 0 && px < 640 * factor && py < 480 * factor;
+        return inside ? shownAtDepth(test::expectedPicturePixel(px / factor, py / factor, shift), depth) : 0;
+    };
+    expectPixels(shown, expected, "scaled");
 }
 
 // Who scales: BRASK_X11_SCALING for this process's screen while it lives (nullptr: the cheaper way,

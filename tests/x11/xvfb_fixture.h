@@ -28,6 +28,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace brask::test {
 
 struct XvfbOptions {
@@ -138,8 +140,6 @@ private:
     Display* client_ = nullptr;
 };
 
-class ChildProcess;
-
 // openbox, a small window manager that honours the EWMH full-screen state, on `server` for the
 // object's life. The constructor returns once the manager is running; it throws when openbox is
 // missing or does not come up.
@@ -152,52 +152,6 @@ public:
 
 private:
     std::unique_ptr<ChildProcess> process_;
-};
-
-// A program run for a test, with pipes on its standard input, output and error. Killed (SIGKILL)
-// and reaped when the object goes, if it is still running.
-class ChildProcess {
-public:
-    // `environment` entries "NAME=value" are set and "NAME" alone removes NAME; the rest is inherited.
-    ChildProcess(const std::string& path, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {});
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The next line of standard output without its newline; false on timeout or end of output.
-    bool readLine(std::string& line, std::chrono::milliseconds timeout);
-    void writeLine(const std::string& line);
-    void closeInput();
-    void signal(int signalNumber) const;
-    // Waits for the end; false on timeout. `status` as from waitpid.
-    bool wait(int& status, std::chrono::milliseconds timeout);
-    // Everything written on standard error so far (after wait: all of it).
-    std::string errorOutput();
-
-private:
-    void drain(int fd, std::string& into);
-
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    int error_ = -1;
-    std::string outputBuffer_;
-    std::string errorBuffer_;
-};
-
-// A fresh temporary directory, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 }  // namespace brask::test

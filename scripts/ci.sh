@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Everything CI runs, one stage after another; the first that fails ends the run.
+#   test        scripts/test.sh: the Linux build and every Linux test
+#   sanitizers  ASan + UBSan over every test, TSan over the threaded ones
+#   fuzz        each libFuzzer entry for a minute
+#   bench       the game's X11 benchmarks, briefly
+#   windows     the Windows build, its tests and the game end to end under Wine
+# Usage: scripts/ci.sh [STAGE...]        (default: every stage, in the order above)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stage_test() { bash scripts/test.sh; }
+stage_sanitizers() { bash scripts/test-sanitizers.sh; }
+stage_fuzz() { bash scripts/test-fuzz.sh; }
+stage_bench() { bash scripts/bench.sh --short; }
+stage_windows() { bash scripts/test-windows.sh; }
+# A later stage: a stage_NAME function above and its name in this list.
+stages=(test sanitizers fuzz bench windows)
+
+[ $# -gt 0 ] && stages=("$@")
+for stage in "${stages[@]}"; do
+  if ! declare -F "stage_$stage" >/dev/null; then
+    echo "ci.sh: no stage '$stage'" >&2
+    exit 2
+  fi
+done
+for stage in "${stages[@]}"; do
+  start=$(date +%s)
+  echo "== ci: $stage"
+  "stage_$stage"
+  echo "== ci: $stage passed in $(( $(date +%s) - start )) s"
+done
