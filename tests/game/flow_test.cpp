@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "game/game.h"
+#include "game/game_flow.h"
+#include "game/scene.h"
 #include "tests/support/recording_platform.h"
 #include "tests/support/temp_dir.h"
 
