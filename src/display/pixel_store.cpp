@@ -37,7 +37,7 @@ void PixelPool::release(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     if (bytes >= largeBlockBytes) {
         std::lock_guard hold(lock_);
-        if (inRegion(block)) {
+        if (regionHolding(block) != regions_.end()) {
             std::size_t size = 0;
             roundUp(bytes, blockAlignment, size);  // it fitted when allocated
             addFree(static_cast<std::byte*>(block), size);
@@ -48,9 +48,14 @@ void PixelPool::release(void* block, std::size_t bytes) noexcept {
 }
 
 bool PixelPool::inRegion(const void* block) const {
+    std::lock_guard hold(lock_);
+    return regionHolding(block) != regions_.end();
+}
+
+std::vector<PixelPool::Extent>::const_iterator PixelPool::regionHolding(const void* block) const {
     const auto* at = static_cast<const std::byte*>(block);
-    return std::any_of(regions_.begin(), regions_.end(),
-                       [at](const Extent& r) { return at >= r.start && at < r.start + r.bytes; });
+    return std::find_if(regions_.begin(), regions_.end(),
+                        [at](const Extent& r) { return at >= r.start && at < r.start + r.bytes; });
 }
 
 std::size_t PixelPool::regionBytesTotal() const {
@@ -105,17 +110,13 @@ bool PixelPool::addRegion(std::size_t bytes) {
 
 // Merged only with neighbours of the same region: two regions that happen to touch stay apart.
 void PixelPool::addFree(std::byte* start, std::size_t bytes) {
-    const auto regionOf = [this](const std::byte* at) {
-        return std::find_if(regions_.begin(), regions_.end(),
-                            [at](const Extent& r) { return at >= r.start && at < r.start + r.bytes; });
-    };
-    const auto region = regionOf(start);
+    const auto region = regionHolding(start);
     auto next = std::lower_bound(free_.begin(), free_.end(), start,
                                  [](const Extent& e, const std::byte* at) { return e.start < at; });
-    const bool joinsNext = next != free_.end() && next->start == start + bytes && regionOf(next->start) == region;
+    const bool joinsNext = next != free_.end() && next->start == start + bytes && regionHolding(next->start) == region;
     const bool joinsPrevious =
         next != free_.begin() && std::prev(next)->start + std::prev(next)->bytes == start &&
-        regionOf(std::prev(next)->start) == region;
+        regionHolding(std::prev(next)->start) == region;
     if (joinsPrevious && joinsNext) {
         std::prev(next)->bytes += bytes + next->bytes;
         free_.erase(next);

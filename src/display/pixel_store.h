@@ -56,6 +56,7 @@ private:
         std::byte* start;
         std::size_t bytes;
     };
+    std::vector<Extent>::const_iterator regionHolding(const void* block) const;  // lock held
     std::byte* takeFree(std::size_t bytes);
     bool addRegion(std::size_t bytes);
     void addFree(std::byte* start, std::size_t bytes);
