@@ -2,20 +2,4 @@
 # Installs the named Debian packages that are missing, for the Windows stage's scripts (the Linux
 # build's own list is install-deps.sh). Does nothing when all are present.
 # Usage: scripts/install-windows-packages.sh PACKAGE...        (as root, or through sudo)
-set -euo pipefail
-
-missing=()
-for p in "$@"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-# Another apt run may hold the lock for a while: wait for it rather than fail.
-"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
-"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
+exec bash "$(dirname "$0")/install-packages.sh" "$@"

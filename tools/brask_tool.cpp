@@ -16,6 +16,7 @@ void printUsage() {
         "  dump GAME.TXT          print what the game reads from a game data file\n"
         "  decode FILE OUT.pam    decode a BMP file as the game does, write a %d x %d PAM\n"
         "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n"
+        "  new DIR                write a small playable castle to start from, and check it\n"
         "  paint GAME.TXT IMGDIR  draw the castle's view, title and game-over pictures\n"
         "  sound NAME OUT.ogg     synthesise an event sound (die, creak, trap, fanfare)\n",
         brask::layout::pictureWidth, brask::layout::pictureHeight);
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return brask::tool::runDump(args);
     if (command == "decode") return brask::tool::runDecode(args);
     if (command == "mo3") return brask::tool::runMo3(args);
+    if (command == "new") return brask::tool::runNew(args);
     if (command == "paint") return brask::tool::runPaint(args);
     if (command == "sound") return brask::tool::runSound(args);
     printUsage();

@@ -15,5 +15,6 @@ int runMo3(const Args& args);     // MO3 writing (see its usage text)
 int runPaint(const Args& args);   // paint GAME.TXT IMGDIR
 int runSound(const Args& args);   // sound NAME OUT.ogg
 int runCheck(const Args& args);   // check DIR
+int runNew(const Args& args);     // new DIR [--title NAME]
 
 }  // namespace brask::tool

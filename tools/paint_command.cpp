@@ -44,16 +44,27 @@ bool writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-int runPaint(const Args& args) {
+int runPaint(const Args& allArgs) {
+    // --title NAME may stand anywhere; the other two arguments keep their order.
+    std::string title(paint::defaultTitle);
+    Args args;
+    for (std::size_t i = 0; i < allArgs.size(); ++i) {
+        if (allArgs[i] == "--title" && i + 1 < allArgs.size()) {
+            title = allArgs[++i];
+        } else {
+            args.push_back(allArgs[i]);
+        }
+    }
     if (args.size() != 2) {
         const auto fileName = [](std::string_view name) { return fs::path(name).filename().string(); };
         std::fprintf(stderr,
-                     "usage: brask-tool paint GAME.TXT IMGDIR\n"
+                     "usage: brask-tool paint [--title NAME] GAME.TXT IMGDIR\n"
                      "  draws every view picture of the castle's walkable cells, the title picture\n"
                      "  (%s) and the game-over picture (%s) into IMGDIR; the marks\n"
-                     "  listed in %s beside GAME.TXT are drawn on their walls\n",
+                     "  listed in %s beside GAME.TXT are drawn on their walls; NAME is the\n"
+                     "  castle's name on the title (%s when not given)\n",
                      fileName(layout::titlePictureName).c_str(), fileName(layout::gameOverPictureName).c_str(),
-                     marksFileName);
+                     marksFileName, std::string(paint::defaultTitle).c_str());
         return 2;
     }
     GameData data;
@@ -87,11 +98,11 @@ int runPaint(const Args& args) {
             }
         }
     }
-    paint::Canvas title;
-    paint::drawTitle(title, data.grid, data.start);
+    paint::Canvas titleCanvas;
+    paint::drawTitle(titleCanvas, data.grid, data.start, title);
     paint::Canvas gameOver;
     paint::drawGameOver(gameOver);
-    if (!save(layout::titlePictureName, title) || !save(layout::gameOverPictureName, gameOver)) return 1;
+    if (!save(layout::titlePictureName, titleCanvas) || !save(layout::gameOverPictureName, gameOver)) return 1;
     std::printf("%d pictures written to %s\n", written, dir.string().c_str());
     return 0;
 }

@@ -58,6 +58,11 @@ int toPixel(double v);
 // display's own rate.
 int openScreen(int width, int height, int depth, int pages, int flags, int refreshRate);
 
+// The title of the window the next openScreen opens, as bytes (shown as Latin-1 by X11's WM_NAME, in
+// the system's code page by Windows). Empty, as it is until called, means the executable's file name
+// without its directory and extension. A screen already open keeps its title.
+void setWindowTitle(std::string_view title);
+
 // Closes the screen: stops presentation, leaves full screen, removes the window.
 // Images are not touched. Safe to call when no screen is open; also runs at program end.
 void closeScreen();

@@ -96,7 +96,14 @@ void releaseFrame(Screen& s) {
     }
 }
 
-std::string executableTitle() {
+// What setWindowTitle asked for; empty for the executable's name.
+std::string& chosenTitle() {
+    static std::string title;
+    return title;
+}
+
+std::string windowTitle() {
+    if (!chosenTitle().empty()) return chosenTitle();
     std::string title = detail::windowTitleFromPath(files::executablePath());
     return title.empty() ? std::string("brask") : title;
 }
@@ -188,7 +195,7 @@ int openScreen(int width, int height, int /*depth*/, int /*pages*/, int flags, i
     closeScreen();
 
     Screen& s = screen();
-    const std::string title = executableTitle();
+    const std::string title = windowTitle();
     std::string whyNot;
     bool opened = false;
     {
@@ -225,6 +232,8 @@ int openScreen(int width, int height, int /*depth*/, int /*pages*/, int flags, i
     (void)closesAtExit;
     return 0;
 }
+
+void setWindowTitle(std::string_view title) { chosenTitle() = title; }
 
 void closeScreen() {
     Screen& s = screen();

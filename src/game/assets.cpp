@@ -21,15 +21,14 @@ std::string viewPicturePath(int x, int y, Direction facing) {
 }
 
 // Tested in the order north, west, south, east, so the line names the first missing one. This runs
-// before the screen opens, so printLine writes to standard output; the copy on standard error is
-// kept for whoever reads the line there.
+// before the screen opens, so printLine writes it to standard output, once; the failure notice adds
+// the message box a windowed Windows program needs.
 bool viewPicturesPresent(int x, int y) {
     for (Direction facing = 0; facing < 4; ++facing) {
         const std::string name = viewPicturePath(x, y, facing);
         if (!files::isReadableRegularFile(name)) {
             const std::string line = name + " not found!";
             printLine(line);
-            std::fprintf(stderr, "%s\n", line.c_str());
             showFailureNotice(line);
             return false;
         }

@@ -331,6 +331,7 @@ void readEventRecord(GameFileReader& reader, EventRecord& record, EventRecordSou
     record.fatal = !record.trigger.empty() && record.trigger.back() == layout::fatalSuffix;
     if (record.fatal) record.trigger.pop_back();
     record.sound = reader.readTextField();
+    if (source) source->textLine = reader.line();
     record.text = reader.readLine();
     if (source) {
         source->facingText = facingText;

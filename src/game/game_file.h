@@ -84,6 +84,7 @@ std::optional<Direction> facingOfField(std::string_view field);
 struct EventRecordSource {
     int separatorLine = 0;   // the record's first line, whose text is dropped
     int fieldLine = 0;       // the line of its y, x, facing, trigger and sound fields
+    int textLine = 0;        // the line its text is read from
     std::string facingText;  // the facing field as written
     bool blank = false;      // every line of the record empty: what empty lines at the end give
 };

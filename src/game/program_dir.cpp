@@ -15,6 +15,19 @@ std::string programDir() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string castlePath(std::string_view name) { return programDir() + std::string(layout::separator) + std::string(name); }
+namespace {
+
+std::string& chosenCastleDir() {
+    static std::string dir;
+    return dir;
+}
+
+}  // namespace
+
+std::string castleDir() { return chosenCastleDir().empty() ? programDir() : chosenCastleDir(); }
+
+void chooseCastleDir(std::string dir) { chosenCastleDir() = std::move(dir); }
+
+std::string castlePath(std::string_view name) { return castleDir() + std::string(layout::separator) + std::string(name); }
 
 }  // namespace brask

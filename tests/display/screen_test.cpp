@@ -87,6 +87,16 @@ TEST_F(ScreenTest, OpensBlackWithTheExecutableAsTitle) {
     EXPECT_EQ(detail::screenFlags(), gameFlags);
 }
 
+TEST_F(ScreenTest, AChosenTitleNamesTheNextWindowAndEmptyGivesTheExecutablesBack) {
+    setWindowTitle("Dark Tower");
+    EXPECT_EQ(headless::windowTitle(), "display_tests") << "the open window keeps its title";
+    reopen(gameFlags);
+    EXPECT_EQ(headless::windowTitle(), "Dark Tower");
+    setWindowTitle("");
+    reopen(gameFlags);
+    EXPECT_EQ(headless::windowTitle(), "display_tests");
+}
+
 TEST_F(ScreenTest, OpenWindowedWhenFullScreenIsNotAsked) {
     reopen(alphaPrimitives);
     EXPECT_FALSE(headless::fullScreenAsked());

@@ -225,10 +225,13 @@ TEST_F(GameEndToEnd, MissingViewPictureSaysWhichAndEndsWithStatusOne) {
     game = std::make_unique<ChildProcess>((dir.path() / "brask").string(), std::vector<std::string>{},
                                           std::vector<std::string>{"DISPLAY=" + server->displayName(),
                                                                    "SDL_AUDIODRIVER=dummy"});
+    // Once, on standard output: a terminal shows both streams, and the line there twice.
+    std::string output, line;
+    while (game->readLine(line, 10s)) output += line + "\n";
     EXPECT_EQ(waitForExit(), 1);
     const std::string expected = (dir.path() / "img/6_2_s.bmp").string() + " not found!";
-    EXPECT_NE(game->errorOutput().find(expected), std::string::npos)
-        << "expected \"" << expected << "\" in: " << game->errorOutput();
+    EXPECT_EQ(output, expected + "\n");
+    EXPECT_EQ(game->errorOutput().find("not found!"), std::string::npos) << game->errorOutput();
 }
 
 TEST_F(GameEndToEnd, DataIsFoundBesideTheRealExecutableThroughALink) {

@@ -264,8 +264,7 @@ TEST_P(HostileCastle, EndsCleanlyWithinSeconds) {
             break;
         case Ending::viewPictureNotFound:
             EXPECT_EQ(end.exitStatus, 1);
-            EXPECT_NE(outcome.errors.find((dir.path() / viewPicture).string() + " not found!"), std::string::npos)
-                << outcome.errors;
+            EXPECT_EQ(outcome.output, (dir.path() / viewPicture).string() + " not found!\n") << outcome.errors;
             break;
     }
     // A game that ends at start-up may be gone before its memory is looked at (peak 0).

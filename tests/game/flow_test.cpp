@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game/game_flow.h"
+#include "game/program_dir.h"
 #include "game/scene.h"
 #include "tests/support/recording_platform.h"
 #include "tests/support/temp_dir.h"
@@ -219,6 +220,33 @@ TEST_F(Flow, PicturesThatAreNoFilesCountAsMissing) {
     std::filesystem::create_directory(dir.path() / "img/7_2_n.bmp");
     EXPECT_EQ(run({"x"}), 1);
     EXPECT_EQ(count("printLine \"$DIR/img/7_2_n.bmp not found!\""), 1u);
+}
+
+// `brask DIR`: every file comes from the folder named, none from beside the executable, which here
+// holds no castle at all; the sound of a spot too.
+TEST_F(Flow, ACastleFolderNamedReplacesTheOneBesideTheExecutable) {
+    TempDir besideTheProgram;
+    auto& rec = resetRecording(besideTheProgram.str());
+    rec.keys = {"x", up, "o", escape};
+    struct Restore {
+        ~Restore() { chooseCastleDir(""); }
+    } restore;
+    chooseCastleDir(dir.str());
+    EXPECT_EQ(castleDir(), dir.str());
+    EXPECT_EQ(runGame(), 0);
+    const std::string castle = dir.str();
+    for (const std::string& file : {castle + "/img/kestrand.bmp screen", castle + "/img/gameover.bmp image",
+                                    castle + "/img/5_2_e.bmp image"}) {
+        EXPECT_EQ(count("loadBitmap " + file), 1u) << file;
+    }
+    EXPECT_EQ(count("loadMusic " + castle + "/sfx/tombreel.mo3"), 1u);
+    EXPECT_EQ(count("playSoundFile " + castle + "/sfx/creak.ogg"), 1u);
+    EXPECT_EQ(count("printLine"), 0u) << "game.txt was found";
+
+    chooseCastleDir("");
+    EXPECT_EQ(castleDir(), programDir()) << "empty goes back to the executable's folder";
+    EXPECT_EQ(runGame(), 1) << "no castle beside the executable";
+    EXPECT_EQ(calls().back(), "printLine \"Can't locate game file!\"");
 }
 
 TEST_F(Flow, KeysPressedWhileLoadingWaitForTheTitleLoop) {

@@ -453,18 +453,33 @@ TEST(GameFile, SourceGivesEachValuesLineAndTheSameData) {
         EXPECT_EQ(source.startLine, 9);
         ASSERT_EQ(source.records.size(), 4u) << "three records and the empty one of the last line";
         const struct {
-            int separatorLine, fieldLine;
+            int separatorLine, fieldLine, textLine;
             const char* facingText;
             bool blank;
-        } expected[] = {{10, 11, "n", false}, {13, 14, "E", false}, {16, 17, "n", false}, {19, 20, "", true}};
+        } expected[] = {
+            {10, 11, 12, "n", false}, {13, 14, 15, "E", false}, {16, 17, 18, "n", false}, {19, 20, 20, "", true}};
         for (std::size_t i = 0; i < source.records.size(); ++i) {
             SCOPED_TRACE("record " + std::to_string(i));
             EXPECT_EQ(source.records[i].separatorLine, expected[i].separatorLine);
             EXPECT_EQ(source.records[i].fieldLine, expected[i].fieldLine);
+            EXPECT_EQ(source.records[i].textLine, expected[i].textLine);
             EXPECT_EQ(source.records[i].facingText, expected[i].facingText);
             EXPECT_EQ(source.records[i].blank, expected[i].blank);
         }
     }
+}
+
+// A text after a comma on the fields' own line stands on that line; one after a line end, below.
+TEST(GameFile, SourceGivesTheLineOfEachText) {
+    GameFileReader reader;
+    reader.openBytes(fileWithRecords("--\n3,1,n,o,creak,The door creaks open.\n--\n3,1,n,_,-\nA door.\n"));
+    GameData data;
+    GameFileSource source;
+    readGameData(reader, data, nullptr, &source);
+    ASSERT_GE(source.records.size(), 2u);
+    EXPECT_EQ(data.events.slots[0].text, "The door creaks open.");
+    EXPECT_EQ(source.records[0].textLine, source.records[0].fieldLine);
+    EXPECT_EQ(source.records[1].textLine, source.records[1].fieldLine + 1);
 }
 
 TEST(GameFile, SourceListsTheRecordsPastTheFiftyFirst) {

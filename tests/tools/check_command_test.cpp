@@ -1,6 +1,7 @@
 // brask-tool check on castles broken one way each: every mistake the game would accept silently is
 // named at its line, and nothing else in the castle is blamed for it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "tests/support/bmp_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_run.h"
+#include "tools/sound/soundgen.h"
 
 namespace {
 
@@ -121,6 +123,14 @@ std::string readPrefix(const fs::path& file, std::size_t bytes) {
     return text;
 }
 
+// A second of a 440 Hz tone at `amplitude` (full scale 1) as an Ogg Vorbis file.
+void writeTone(const fs::path& file, float amplitude) {
+    const auto tone = brask::soundgen::tone(brask::soundgen::Waveform::sine, 440.0, 1.0, 44100, amplitude);
+    brask::soundgen::writeFile(file.string(), brask::soundgen::encodeOggVorbis(tone));
+}
+
+const std::string entrance = "A long corridor leads north.^Cold air blows in your face.";
+
 const std::vector<BrokenCastle>& brokenCastles() {
     static const std::vector<BrokenCastle> cases = {
         {"start outside the grid", replaced(baseCastle, "2,7,0\n", "7,9,0\n"),
@@ -201,6 +211,42 @@ const std::vector<BrokenCastle>& brokenCastles() {
         {"a spot that an earlier twin hides", baseCastle + "-- twin\n3,1,n,o,-\nNever seen either.\n",
          {"game.txt:20: warning: this spot never fires: the spot on line 17 has the same place, facing and "
           "trigger and always wins"}},
+        {"a panel line longer than the panel", replaced(baseCastle, entrance, "Short.^" + std::string(85, 'x')),
+         {"game.txt:12: warning: panel line 2 is 85 characters long: the panel shows 79, 6 characters lost"}},
+        {"two long lines in one text", replaced(baseCastle, entrance, std::string(80, 'a') + "^" + std::string(100, 'b')),
+         {"game.txt:12: warning: panel line 1 is 80 characters long: the panel shows 79, 1 character lost",
+          "game.txt:12: warning: panel line 2 is 100 characters long: the panel shows 79, 21 characters lost"}},
+        {"more lines than the panel holds", replaced(baseCastle, "The floor gives way beneath you!", "1^2^3^4^5^6^7^8^9^10^11"),
+         {"game.txt:15: warning: the text has 11 panel lines: the panel shows 9, the last 2 (4 characters) lost"}},
+        {"a UTF-8 letter code page 437 has", replaced(baseCastle, "The door creaks", "The caf\xC3\xA9 door creaks"),
+         {"game.txt:18: warning: \"\xC3\xA9\" (U+00E9) is written in UTF-8: the panel shows code page 437, 2 wrong "
+          "glyphs for it; write the single byte 130 (0x82) instead"}},
+        {"UTF-8 punctuation with a plain stand-in", replaced(baseCastle, entrance, "The gate\xE2\x80\x99s bars \xE2\x80\x94 rusty"),
+         {"game.txt:12: warning: \"\xE2\x80\x99\" (U+2019) is written in UTF-8: the panel shows code page 437, 3 wrong "
+          "glyphs for it; code page 437 has no such character, write ' instead",
+          "game.txt:12: warning: \"\xE2\x80\x94\" (U+2014) is written in UTF-8: the panel shows code page 437, 3 wrong "
+          "glyphs for it; code page 437 has no such character, write - instead"}},
+        {"a UTF-8 character with no stand-in at all", replaced(baseCastle, entrance, "A snowman \xE2\x98\x83 here"),
+         {"game.txt:12: warning: \"\xE2\x98\x83\" (U+2603) is written in UTF-8: the panel shows code page 437, 3 "
+          "wrong glyphs for it; code page 437 has no such character"}},
+        {"a tune that is no module", baseCastle,
+         {"sfx/tombreel.mo3: warning: libopenmpt cannot load it as a module: the game plays without music"},
+         [](const fs::path& c) { writeFile(c / "sfx/tombreel.mo3", std::string(4000, 'M')); }},
+        {"a silent sound", baseCastle,
+         {"sfx/creak.ogg: warning: silent: every sample is zero"},
+         [](const fs::path& c) { writeTone(c / "sfx/creak.ogg", 0.0f); }},
+        {"a sound too faint to hear", baseCastle,
+         {"sfx/creak.ogg: warning: silent: its loudest sample is at -6"},
+         [](const fs::path& c) { writeTone(c / "sfx/creak.ogg", 0.0005f); }},
+        {"a FIFO named like a sound, never opened", baseCastle,
+         {"game.txt:17: warning: sound \"creak\" names no file in sfx/ (sfx/creak.ogg)"},
+         [](const fs::path& c) {
+             removeFile(c / "sfx/creak.ogg");
+             ASSERT_EQ(::mkfifo((c / "sfx/creak.ogg").c_str(), 0600), 0);
+         }},
+        {"a sound that clips", baseCastle,
+         {"sfx/die.ogg: warning: clips: "},
+         [](const fs::path& c) { writeTone(c / "sfx/die.ogg", 1.6f); }},
     };
     return cases;
 }
@@ -222,6 +268,19 @@ TEST_F(CheckCommand, NamesEachMistakeAtItsLine) {
         }
         EXPECT_NE(run.out.find(", " + std::to_string(warnings) + " warning"), std::string::npos) << run.out;
     }
+}
+
+// What the panel shows whole, up to its last glyph and line, and code page 437 written as single
+// bytes, is clean; so are a quiet sound and a loud one that stays below full scale.
+TEST_F(CheckCommand, TextAndSoundsAtTheLimitsAreClean) {
+    std::string nineLines = std::string(79, 'x');
+    for (int line = 2; line <= 9; ++line) nineLines += "^" + std::string(79, static_cast<char>('a' + line));
+    makeCastle(replaced(replaced(baseCastle, entrance, nineLines), "The door creaks", "The caf\x82 door \xC3 creaks"));
+    writeTone(castle->path() / "sfx/creak.ogg", 0.01f);
+    writeTone(castle->path() / "sfx/die.ogg", 0.9f);
+    const auto run = check();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(" 0 warnings\n"), std::string::npos) << run.out;
 }
 
 TEST_F(CheckCommand, AnUnreadableDirectoryIsAnErrorNotAWarning) {

@@ -202,6 +202,111 @@ TEST_F(PaintedCorridor, SideOpeningsShowSeveralCellsAhead) {
     }
 }
 
+int differingPixels(const Picture& a, const Picture& b, int x0 = 0, int y0 = 0, int x1 = 639, int y1 = 479) {
+    int count = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            count += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    }
+    return count;
+}
+
+// Every mark shows on the wall it is asked for, a label changes what a labelled mark shows, and
+// marks on one wall are drawn one over the other. One castle holds all the marks, each on a wall
+// of its own, seen face on.
+TEST_F(PaintedCorridor, EveryMarkShowsAndMarksStack) {
+    const struct {
+        const char* mark;
+        const char* otherLabel;  // the same mark with other words, where it takes words
+        int atLeast;             // pixels that differ from the bare wall
+    } cases[] = {
+        {"door", nullptr, 20000},     {"portcullis", nullptr, 20000},  {"window", nullptr, 3000},
+        {"shelves", nullptr, 30000},  {"hearth", nullptr, 10000},      {"altar", nullptr, 3000},
+        {"banner", nullptr, 5000},    {"well", nullptr, 5000},         {"warning", "warning,KEEP OUT", 500},
+        {"arrow-left", "arrow-right", 300}, {"arrow-right,EXIT", "arrow-right,WELL", 300},
+        {"hatch", nullptr, 2000},     {"lever", nullptr, 1000},        {"doorway", nullptr, 20000},
+        {"door\n1,4,n,hatch", "door", 2000},
+    };
+    // Case i on the east (even i) or west wall of row 1 + i / 2; the last on the corridor's top.
+    const auto wallOf = [](std::size_t i) {
+        if (i == 14) return std::pair<std::string, std::string>("1,4,n,", "1_4_n.bmp");
+        const std::string row = std::to_string(1 + i / 2);
+        const char* facing = i % 2 ? "w" : "e";
+        return std::pair<std::string, std::string>(row + ",4," + facing + ",", row + "_4_" + facing + ".bmp");
+    };
+    std::string marks, otherMarks;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        marks += wallOf(i).first + cases[i].mark + "\n";
+        otherMarks += wallOf(i).first + (cases[i].otherLabel ? cases[i].otherLabel : cases[i].mark) + "\n";
+    }
+    const fs::path bare = paint(corridor(1));
+    const fs::path marked = paint(corridor(1), marks);
+    EXPECT_EQ(lastOutput.find("warning:"), std::string::npos) << lastOutput;
+    const fs::path other = paint(corridor(1), otherMarks);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = wallOf(i).second;
+        const Picture drawn = view(marked, name.c_str());
+        EXPECT_GE(differingPixels(drawn, view(bare, name.c_str())), cases[i].atLeast) << cases[i].mark;
+        if (cases[i].otherLabel) {
+            EXPECT_GT(differingPixels(drawn, view(other, name.c_str())), 200) << cases[i].mark << " against "
+                                                                               << cases[i].otherLabel;
+        }
+    }
+}
+
+// The well stands on the floor in front of its wall. Seen along the wall from the next cell, much of
+// it covers what lies off the wall (floor, the air before it), where an open doorway painted on the
+// same stretch of wall changes nothing.
+TEST_F(PaintedCorridor, TheWellStandsOutFromItsWall) {
+    const Picture bare = view(paint(corridor(1)), "5_4_n.bmp");
+    const Picture well = view(paint(corridor(1), "4,4,e,well\n"), "5_4_n.bmp");
+    const Picture doorway = view(paint(corridor(1), "4,4,e,doorway\n"), "5_4_n.bmp");
+    int offTheWall = 0, all = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb b = bare.at(x, y), w = well.at(x, y), d = doorway.at(x, y);
+            const bool byWell = b.r != w.r || b.g != w.g || b.b != w.b;
+            const bool byDoorway = b.r != d.r || b.g != d.g || b.b != d.b;
+            all += byWell;
+            offTheWall += byWell && !byDoorway;
+        }
+    }
+    EXPECT_GT(all, 3000);
+    EXPECT_GT(offTheWall, all / 4) << "the well is painted flat on its wall";
+    // Turned away from it in its own cell, the player does not see it.
+    const fs::path bareImg = paint(corridor(1));
+    const fs::path wellImg = paint(corridor(1), "4,4,e,well\n");
+    EXPECT_EQ(differingPixels(view(bareImg, "4_4_w.bmp"), view(wellImg, "4_4_w.bmp")), 0);
+}
+
+// The title carries the castle's name: the default one, or the one asked for, shrunk to fit.
+TEST_F(PaintedCorridor, TheTitleCarriesTheCastlesName) {
+    const auto titled = [&](const std::string& option) {
+        const fs::path castle = dir.path() / ("titled" + std::to_string(painted++));
+        fs::create_directories(castle);
+        std::ofstream(castle / "game.txt") << corridor(1);
+        const auto run = runBraskTool("paint " + option + " " + (castle / "game.txt").string() + " " + (castle / "img").string());
+        EXPECT_EQ(run.status, 0) << option;
+        return castle / "img";
+    };
+    const fs::path plain = titled("");
+    const fs::path named = titled("--title 'CASTLE BRASK'");
+    const fs::path keep = titled("--title 'The Sunken Keep'");
+    const fs::path longName = titled("--title 'The Castle of the Forty Seven Winding Stairs'");
+    EXPECT_TRUE(fileBytes(plain / "kestrand.bmp") == fileBytes(named / "kestrand.bmp"));
+    const Picture brask = decoded(plain / "kestrand.bmp", dir);
+    const Picture sunken = decoded(keep / "kestrand.bmp", dir);
+    EXPECT_GT(differingPixels(brask, sunken, 40, 110, 599, 250), 3000) << "the name on the banner";
+    EXPECT_EQ(differingPixels(brask, sunken, 0, 260, 639, 479), 0) << "only the banner changes";
+    EXPECT_TRUE(fileBytes(plain / "1_4_n.bmp") == fileBytes(keep / "1_4_n.bmp"));
+    // A long name is drawn smaller, all of it inside the banner.
+    const Picture lengthy = decoded(longName / "kestrand.bmp", dir);
+    EXPECT_EQ(differingPixels(brask, lengthy, 0, 0, 43, 479) + differingPixels(brask, lengthy, 596, 0, 639, 479), 0);
+    EXPECT_GT(differingPixels(brask, lengthy, 44, 114, 595, 246), 2000);
+}
+
 TEST_F(PaintedCorridor, TheSameCastleGivesTheSameBytes) {
     const std::string marks = "1,4,n,hearth\n4,4,e,banner\n";
     const fs::path first = paint(corridor(3, 4), marks);

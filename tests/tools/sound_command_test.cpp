@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -102,7 +103,8 @@ struct Expected {
     double minimumRms;
 };
 
-const Expected castleSounds[] = {{"die", 1.4, 0.05}, {"creak", 1.1, 0.02}, {"trap", 1.0, 0.03}, {"fanfare", 1.8, 0.05}};
+const Expected castleSounds[] = {
+    {"die", 1.4, 0.05}, {"creak", 1.1, 0.02}, {"trap", 1.0, 0.03}, {"fanfare", 1.8, 0.05}, {"splash", 1.6, 0.03}};
 
 class CastleSound : public ::testing::Test {
 protected:
@@ -177,6 +179,37 @@ TEST_F(CastleSound, FanfareRisesThroughTheMajorChord) {
     }
 }
 
+// A plop, then the shaft's echoes 73 ms apart: the loudness envelope repeats at that lag far more
+// than half-way between, and each echo is weaker than the one before.
+TEST_F(CastleSound, SplashEchoesUpTheShaft) {
+    const auto sound = make("splash");
+    const std::size_t span = static_cast<std::size_t>(0.004 * rate);
+    std::vector<double> envelope;
+    for (std::size_t start = 0; 2 * (start + span) <= sound.frames.size(); start += span) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + span; ++i) sum += std::abs(sound.frames[2 * i]);
+        envelope.push_back(sum / span);
+    }
+    auto correlation = [&](double lagSeconds) {
+        const std::size_t lag = static_cast<std::size_t>(std::lround(lagSeconds / 0.004));
+        double sum = 0.0;
+        for (std::size_t i = 0; i + lag < envelope.size(); ++i) sum += envelope[i] * envelope[i + lag];
+        return sum;
+    };
+    const double atEcho = correlation(0.072);
+    const double between = correlation(0.036);
+    std::printf("splash: envelope correlation %.3f at the echo, %.3f half-way\n", atEcho, between);
+    EXPECT_GT(atEcho, 1.3 * between);
+    const auto echoPeak = [&](int echo) {
+        const std::size_t from = static_cast<std::size_t>((0.073 * echo - 0.02) / 0.004);
+        const std::size_t to = static_cast<std::size_t>((0.073 * echo + 0.02) / 0.004);
+        return *std::max_element(envelope.begin() + static_cast<std::ptrdiff_t>(from),
+                                 envelope.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    EXPECT_GT(echoPeak(1), echoPeak(4));
+    EXPECT_GT(echoPeak(4), echoPeak(10));
+}
+
 std::vector<char> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -190,6 +223,49 @@ TEST_F(CastleSound, TheCastlesSoundsAreTheToolsOwn) {
         ASSERT_FALSE(committed.empty()) << c.name;
         EXPECT_TRUE(committed == fileBytes(path)) << "data/sfx/" << c.name << ".ogg differs from the tool's";
     }
+}
+
+// ---- the sample castle's balance ------------------------------------------------------------
+
+double rmsOf(const brask::audiotest::StereoFloat& frames) {
+    double sum = 0.0;
+    for (const float v : frames) sum += static_cast<double>(v) * v;
+    return frames.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(frames.size()));
+}
+
+double decibels(double ratio) { return 20.0 * std::log10(ratio); }
+
+// Seconds of one pass of a module, as libopenmpt (through brask-tool mo3 info) reports it.
+double moduleSeconds(const std::string& path) {
+    FILE* pipe = ::popen((std::string(BRASK_TOOL) + " mo3 info " + path).c_str(), "r");
+    if (pipe == nullptr) return 0.0;
+    char line[256];
+    double seconds = 0.0;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) std::sscanf(line, "duration: %lf", &seconds);
+    ::pclose(pipe);
+    return seconds;
+}
+
+// An event sound heard over the tune is neither lost under it nor a shock: the RMS over the whole
+// sound lies within 6 dB of the RMS over one pass of the tune, both as the game's decoders give them
+// (the mixer adds both at unit gain).
+TEST(SampleCastle, EveryEventSoundIsWithin6dBOfTheTune) {
+    const std::string sfx = std::string(BRASK_SOURCE_DIR) + "/data/sfx/";
+    const double seconds = moduleSeconds(sfx + "tombreel.mo3");
+    ASSERT_GT(seconds, 10.0);
+    const double tune = rmsOf(brask::audiotest::renderModuleFile(sfx + "tombreel.mo3", static_cast<std::size_t>(seconds * rate)));
+    std::printf("tune     %.1f s  rms %.4f (%.1f dBFS)\n", seconds, tune, decibels(tune));
+    int sounds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sfx)) {
+        if (entry.path().extension() != ".ogg") continue;
+        ++sounds;
+        const double sound = rmsOf(brask::audiotest::decodeOggFile(entry.path().string()).frames);
+        const double against = decibels(sound / tune);
+        std::printf("%-8s rms %.4f (%.1f dBFS), %+.1f dB against the tune\n", entry.path().stem().string().c_str(), sound,
+                    decibels(sound), against);
+        EXPECT_LE(std::abs(against), 6.0) << entry.path().filename();
+    }
+    EXPECT_GE(sounds, 5) << "die, creak, trap, fanfare and splash";
 }
 
 TEST(SoundCommand, RefusesUnknownNamesAndUnwritablePaths) {

@@ -13,6 +13,8 @@
 #include "game/castle_layout.h"
 #include "game/game_file.h"
 #include "game/maze.h"
+#include "tools/check/sound_lint.h"
+#include "tools/check/text_lint.h"
 
 namespace brask::check {
 
@@ -196,6 +198,7 @@ private:
         checkTrigger(data, spot, line);
         checkSound(spot, line);
         checkShadowing(data, lines, index);
+        for (std::string& problem : eventTextProblems(spot.text)) warn(source.textLine, std::move(problem));
     }
 
     void checkSpotPlace(const GameData& data, const EventRecord& spot, int line) {
@@ -296,6 +299,7 @@ Report checkCastle(const std::string& directory) {
     report.readable = true;
 
     Checker(dir, report).run(data, lines);
+    checkTuneAndSounds(directory, report.warnings);
     return report;
 }
 

@@ -108,6 +108,12 @@ void Canvas::fillRect(int x0, int y0, int x1, int y1, std::uint8_t index) {
     }
 }
 
+bool textPixel(std::string_view text, int x, int y) {
+    if (x < 0 || y < 0 || y >= 8 || x >= static_cast<int>(text.size()) * 8) return false;
+    const auto& glyph = detail::cga8x8Font[static_cast<unsigned char>(text[static_cast<std::size_t>(x / 8)])];
+    return (glyph[y] & (0x80 >> (x % 8))) != 0;
+}
+
 namespace {
 
 void drawGlyphs(Canvas& canvas, int left, int top, std::string_view text, int scale, std::uint8_t index) {

@@ -9,8 +9,10 @@ namespace brask::paint {
 
 namespace {
 
-constexpr std::string_view markNames[] = {"door", "portcullis", "window", "shelves",
-                                          "hearth", "altar", "banner", "well"};
+// In the order of Mark.
+constexpr std::string_view markNames[] = {"door",    "portcullis", "window",     "shelves", "hearth",
+                                          "altar",   "banner",     "well",       "warning", "arrow-left",
+                                          "arrow-right", "hatch",  "lever",      "doorway"};
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -48,9 +50,24 @@ bool readFacing(std::string_view text, Direction& facing) {
     return false;
 }
 
+// Everything after the fourth comma, commas included: the words painted with the mark.
+std::string_view labelOf(std::string_view line) {
+    std::size_t at = 0;
+    for (int comma = 0; comma < 4; ++comma) {
+        at = line.find(',', at);
+        if (at == std::string_view::npos) return {};
+        ++at;
+    }
+    return trimmed(line.substr(at));
+}
+
 }  // namespace
 
-std::string_view markName(Mark mark) { return markNames[static_cast<int>(mark)]; }
+std::string markNameList() {
+    std::string list;
+    for (const std::string_view name : markNames) list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
+}
 
 bool markFromName(std::string_view name, Mark& mark) {
     const auto found = std::find(std::begin(markNames), std::end(markNames), name);
@@ -71,19 +88,18 @@ Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkPro
         const auto fields = splitFields(line);
         WallKey key{};
         Mark mark{};
-        if (fields.size() != 4 || !readNumber(fields[0], key.y) || !readNumber(fields[1], key.x) ||
+        if (fields.size() < 4 || !readNumber(fields[0], key.y) || !readNumber(fields[1], key.x) ||
             !readFacing(fields[2], key.facing)) {
             problems.push_back({lineNumber, "expected row,column,facing,mark"});
         } else if (!markFromName(fields[3], mark)) {
-            problems.push_back({lineNumber, "unknown mark \"" + std::string(fields[3]) +
-                                                "\" (door, portcullis, window, shelves, hearth, altar, banner, well)"});
+            problems.push_back({lineNumber, "unknown mark \"" + std::string(fields[3]) + "\" (" + markNameList() + ")"});
         } else if (!isWalkable(grid, key.x, key.y)) {
             problems.push_back({lineNumber, "the cell is not walkable"});
         } else if (const layout::Step step = layout::forwardStep[key.facing];
                    isWalkable(grid, key.x + step.dx, key.y + step.dy)) {
             problems.push_back({lineNumber, "there is no wall on that side of the cell"});
         } else {
-            marks[key] = mark;
+            marks[key].push_back({mark, std::string(labelOf(line))});
         }
     }
     return marks;

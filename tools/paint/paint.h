@@ -53,25 +53,39 @@ struct Canvas {
     void fillRect(int x0, int y0, int x1, int y1, std::uint8_t index);
 };
 
+// Whether the glyph pixel at (x, y) of `text`, counted in font pixels from its top-left, is set.
+bool textPixel(std::string_view text, int x, int y);
+
 // Text in the game's own 8 x 8 font, each font pixel `scale` x `scale`, centred across the canvas.
 void drawCentredText(Canvas& canvas, int top, std::string_view text, int scale, std::uint8_t index,
                      bool withShadow);
 
 // ---- marks ------------------------------------------------------------------------------------
 
-// Things drawn on the wall that a cell faces, where the author's paint.txt asks for them.
-enum class Mark { door, portcullis, window, shelves, hearth, altar, banner, well };
+// Things drawn on the wall that a cell faces, where the author's paint.txt asks for them. A hatch
+// and a warning go well on a door: a wall takes several marks, each drawn over the ones before.
+enum class Mark {
+    door, portcullis, window, shelves, hearth, altar, banner, well,
+    warning, arrowLeft, arrowRight, hatch, lever, doorway
+};
 
-// The mark's name in paint.txt ("door", ...), and back; false for an unknown name.
-std::string_view markName(Mark mark);
+// The mark a name in paint.txt stands for ("door", "arrow-left", ...); false for an unknown name.
 bool markFromName(std::string_view name, Mark& mark);
+// Every name, ", " between them, for messages and usage texts.
+std::string markNameList();
+
+// A mark and the words painted with it: the warning's text, the arrow's destination.
+struct PlacedMark {
+    Mark mark;
+    std::string label;
+};
 
 struct WallKey {
     int x, y;
     Direction facing;  // the side of cell (x, y) the wall stands on
     bool operator<(const WallKey& o) const { return std::tie(x, y, facing) < std::tie(o.x, o.y, o.facing); }
 };
-using Marks = std::map<WallKey, Mark>;
+using Marks = std::map<WallKey, std::vector<PlacedMark>>;
 
 // One line of paint.txt that could not be used, 1-based.
 struct MarkProblem {
@@ -79,8 +93,9 @@ struct MarkProblem {
     std::string message;
 };
 
-// paint.txt: one mark per line, "row,column,facing,name" (the facing a letter n, w, s or e, as in
-// game.txt's records); blank lines and lines starting with "#" are skipped. Marks on walls that are
+// paint.txt: one mark per line, "row,column,facing,name[,label]" (the facing a letter n, w, s or e,
+// as in game.txt's records; the label in the font's characters, commas included); blank lines and
+// lines starting with "#" are skipped. Marks on walls that are
 // not there (an open side, outside the grid) are reported and left out.
 Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkProblem>& problems);
 
@@ -89,7 +104,9 @@ Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkPro
 // The view from cell (x, y) facing `facing`. The walls of each cell take their look from the cell's
 // grid value: 2 brick, 3 mossy stone, 4 wood panelling, any other value stone blocks.
 void drawView(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int x, int y, Direction facing);
-void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start);
+// The castle's name on a banner, as large as fits: the sample castle's is defaultTitle.
+inline constexpr std::string_view defaultTitle = "CASTLE BRASK";
+void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start, std::string_view title);
 // Magenta everywhere but the sign: the game lays it over the fatal frame.
 void drawGameOver(Canvas& canvas);
 

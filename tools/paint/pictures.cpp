@@ -6,11 +6,15 @@
 namespace brask::paint {
 
 // The castle as seen from its start, darkened behind a banner with the name.
-void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start) {
+void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start, std::string_view title) {
+    // Five times the font where it fits inside the banner, smaller for a longer name.
+    constexpr int bannerInside = 520;
+    const int glyphs = std::max(1, static_cast<int>(title.size()));
+    const int scale = std::clamp(bannerInside / (8 * glyphs), 1, 5);
     if (isShowablePosition(grid, start)) drawView(canvas, grid, {}, start.x, start.y, start.facing);
     canvas.fillRect(40, 110, 599, 250, shadow);
     canvas.fillRect(44, 114, 595, 246, darkRed);
-    drawCentredText(canvas, 140, "CASTLE BRASK", 5, gold, true);
+    drawCentredText(canvas, 160 - 4 * scale, title, scale, gold, true);
     drawCentredText(canvas, 200, "a maze of stone and shadow", 2, white, false);
     canvas.fillRect(120, 290, 519, 330, shadow);
     drawCentredText(canvas, 302, "Press any key to enter", 2, white, false);

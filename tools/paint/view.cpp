@@ -4,6 +4,7 @@
 // planks, moss), drawn flat within each block so that the run-length encoding stays small.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "game/castle_layout.h"
 #include "tools/paint/paint.h"
@@ -228,26 +229,76 @@ bool drawBanner(double u, double v, Surface& s) {
     return true;
 }
 
-bool drawWell(double u, double v, Surface& s) {
+// Words across the wall between u0 and u1, `height` tall from `top`, each glyph square on the wall
+// and no wider than `height`; true where a glyph pixel falls.
+bool wordsCover(std::string_view words, double u, double v, double u0, double u1, double top, double height) {
+    if (words.empty()) return false;
+    const double size = std::min(height, (u1 - u0) / static_cast<double>(words.size()));
+    const double left = 0.5 * (u0 + u1) - 0.5 * size * static_cast<double>(words.size());
+    if (u < left || v < top) return false;
+    return textPixel(words, static_cast<int>(std::floor((u - left) / size * 8.0)),
+                     static_cast<int>(std::floor((v - top) / size * 8.0)));
+}
+
+// Red letters painted straight onto the wall (or the door on it), a red stripe above and below.
+bool drawWarning(std::string_view label, double u, double v, Surface& s) {
+    const std::string_view words = label.empty() ? std::string_view("DANGER") : label;
+    // Inside a door's planks, under its upper iron band and above its ring.
+    constexpr double left = 0.27, right = 0.73, top = 0.43, height = 0.06;
+    const double halfWidth = 0.5 * std::min(right - left, height * static_cast<double>(words.size()));
+    const bool stripe = std::abs(u - 0.5) < halfWidth + 0.01 &&
+                        (std::abs(v - (top - 0.015)) < 0.006 || std::abs(v - (top + height + 0.015)) < 0.006);
+    if (!stripe && !wordsCover(words, u, v, left, right, top, height)) return false;
+    s = {cloth, -1};
+    return true;
+}
+
+// Pale lines cut into the stone: an arrow across the wall, its words beneath.
+bool drawArrow(bool pointsLeft, std::string_view label, double u, double v, Surface& s) {
+    const double tip = pointsLeft ? 0.3 : 0.7;
+    const double along = pointsLeft ? u - tip : tip - u;  // 0 at the tip, growing towards the tail
+    const bool shaft = along >= 0.0 && along < 0.4 && std::abs(v - 0.4) < 0.008;
+    const bool head = along >= 0.0 && along < 0.08 && std::abs(std::abs(v - 0.4) - along) < 0.01;
+    if (!shaft && !head && !wordsCover(label, u, v, 0.3, 0.7, 0.5, 0.05)) return false;
+    s = {stone, -5};
+    return true;
+}
+
+// A small barred opening in a door, dark behind its bars.
+bool drawHatch(double u, double v, Surface& s) {
     const double du = std::abs(u - 0.5);
-    if (du < 0.3 && v > 0.72) {
-        const int row = static_cast<int>(std::floor((v - 0.72) / 0.07));
-        const double across = fraction(u * 8.0 + (row % 2 ? 0.5 : 0.0));
-        if (v < 0.76) s = {mortar, 14};  // the dark shaft over the rim
-        else if (fraction((v - 0.72) / 0.07) < 0.1 || across < 0.05) s = {mortar, 0};
-        else s = {coolStone, static_cast<int>(mix(static_cast<std::uint32_t>(u * 8.0 + row), row, 5) % 3) - 1};
-        return true;
-    }
-    if ((std::abs(u - 0.22) < 0.015 || std::abs(u - 0.78) < 0.015) && v > 0.35 && v <= 0.72) s = {darkWood, 0};
-    else if (du < 0.3 && v > 0.35 && v < 0.38) s = {wood, 0};
-    else if (du < 0.004 && v >= 0.38 && v < 0.6) s = {brass, 3};
-    else if (du < 0.04 && v >= 0.6 && v < 0.68) s = {wood, 1};
+    if (du > 0.1 || v < 0.27 || v > 0.41) return false;
+    if (du > 0.085 || v < 0.285 || v > 0.395) s = {iron, 1};
+    else if (fraction((u - 0.4) / 0.04) < 0.3) s = {iron, 0};
+    else s = {mortar, 15};
+    return true;
+}
+
+// An iron lever on its plate, the handle up and to the right.
+bool drawLever(double u, double v, Surface& s) {
+    const double du = u - 0.5;
+    const double knob = std::hypot(u - 0.57, v - 0.38);
+    // The handle runs from the pivot (0.5, 0.55) to the knob (0.57, 0.38).
+    const double t = std::clamp(((u - 0.5) * 0.07 + (v - 0.55) * -0.17) / (0.07 * 0.07 + 0.17 * 0.17), 0.0, 1.0);
+    const double fromHandle = std::hypot(u - (0.5 + 0.07 * t), v - (0.55 - 0.17 * t));
+    if (knob < 0.018) s = {darkWood, 0};
+    else if (fromHandle < 0.008) s = {iron, -1};
+    else if (std::hypot(du, v - 0.55) < 0.015) s = {brass, 1};
+    else if (std::abs(du) < 0.045 && v > 0.5 && v < 0.62) s = {iron, 3};
     else return false;
     return true;
 }
 
-bool drawMark(Mark mark, double u, double v, Surface& s) {
-    switch (mark) {
+// An open arch: the wall ends, and beyond it the dark.
+bool drawDoorway(double u, double v, Surface& s) {
+    if (!insideArch(u, v, 0.3, 0.14, 0.16)) return false;
+    if (!insideArch(u, v, 0.25, 0.2, 0.14)) s = {stone, 3};
+    else s = {mortar, 12 + static_cast<int>(std::min(3.0, (0.98 - v) * 6.0)), true};
+    return true;
+}
+
+bool drawMark(const PlacedMark& placed, double u, double v, Surface& s) {
+    switch (placed.mark) {
         case Mark::door: return drawDoor(u, v, s);
         case Mark::portcullis: return drawPortcullis(u, v, s);
         case Mark::window: return drawWindow(u, v, s);
@@ -255,7 +306,13 @@ bool drawMark(Mark mark, double u, double v, Surface& s) {
         case Mark::hearth: return drawHearth(u, v, s);
         case Mark::altar: return drawAltar(u, v, s);
         case Mark::banner: return drawBanner(u, v, s);
-        case Mark::well: return drawWell(u, v, s);
+        case Mark::well: return false;  // it stands in front of the wall: drawStandingWell
+        case Mark::warning: return drawWarning(placed.label, u, v, s);
+        case Mark::arrowLeft: return drawArrow(true, placed.label, u, v, s);
+        case Mark::arrowRight: return drawArrow(false, placed.label, u, v, s);
+        case Mark::hatch: return drawHatch(u, v, s);
+        case Mark::lever: return drawLever(u, v, s);
+        case Mark::doorway: return drawDoorway(u, v, s);
     }
     return false;
 }
@@ -347,7 +404,9 @@ void drawWallColumn(Canvas& canvas, const MazeGrid& grid, const Marks& marks, in
     for (int row = std::max(0, top); row <= std::min(canvasHeight - 1, bottom); ++row) {
         const double v = std::clamp((row + 0.5 - horizon) * hit.depth / focal + 0.5, 0.0, 0.9999);
         Surface s = wallSurface(value, along, v, wall);
-        if (mark != marks.end()) drawMark(mark->second, u, v, s);
+        if (mark != marks.end()) {
+            for (const PlacedMark& placed : mark->second) drawMark(placed, u, v, s);
+        }
         canvas.set(column, row, lightSurface(s, light));
     }
 }
@@ -379,6 +438,101 @@ void drawFloorAndCeiling(Canvas& canvas, const Camera& camera) {
     }
 }
 
+// ---- the well: a round stone curb with a frame over it, standing on the floor before its wall ----
+
+// In world units: the curb's centre lies wellSetBack from the wall, its height a third of the wall's.
+constexpr double wellSetBack = 0.22;
+constexpr double wellRadius = 0.17;
+constexpr double wellInnerRadius = 0.115;
+constexpr double wellCurbHeight = 0.3;
+
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+
+// The frame in its own plane, through the curb's centre and parallel to the wall: `across` from the
+// centre towards the right of someone facing the wall, `height` from the floor.
+bool wellFrame(double across, double height, Surface& s) {
+    const double side = std::abs(across);
+    if (height < 0.0) return false;
+    if (side > wellRadius && side < wellRadius + 0.03 && height < 0.86) s = {darkWood, 0};
+    else if (side < wellRadius + 0.05 && height >= 0.82 && height < 0.86) s = {wood, 0};
+    else if (side < 0.005 && height >= 0.56 && height < 0.82) s = {brass, 3};
+    else if (side < 0.045 && height >= 0.47 && height < 0.56) s = {wood, 1};
+    else return false;
+    return true;
+}
+
+// The curb's outside: courses of stone around it, each stone a fixed arc.
+Surface wellCurb(double angle, double height) {
+    const int course = static_cast<int>(std::floor(height / 0.075));
+    const double around = angle / (2.0 * std::numbers::pi) * 14.0 + (course % 2 ? 0.5 : 0.0);
+    if (fraction(height / 0.075) < 0.12 || fraction(around) < 0.06) return {mortar, 0};
+    const std::uint32_t stone = mix(static_cast<std::uint32_t>(std::floor(around)), course, 5);
+    // Moss from the floor up, as on the walls: the well is old and damp.
+    const double patch = (cellHash(around * 3.0, height * 40.0, 0x3A3Au) % 100) / 100.0;
+    if (height * 2.2 + patch * 0.6 < 0.55) return {moss, static_cast<int>(stone % 2)};
+    return {coolStone, static_cast<int>(stone % 3) - 1};
+}
+
+// Nearest of the curb's outside, its top ring with the dark shaft inside, and the frame, where each
+// column's ray meets them in front of that column's wall: drawn in perspective from any side.
+void drawStandingWell(Canvas& canvas, const Camera& camera, const WallKey& wall, const std::vector<double>& wallDepth) {
+    const Vec normal = facingVector(wall.facing);  // towards the wall
+    const Vec across = facingVector(layout::rightOf(wall.facing));
+    const Vec centre{wall.x + 0.5 + normal.x * (0.5 - wellSetBack), wall.y + 0.5 + normal.y * (0.5 - wellSetBack)};
+    const Vec toEye{camera.eye.x - centre.x, camera.eye.y - centre.y};
+    // Facing away from the well in its own cell, the eye (set back from the cell's middle) stands
+    // where the well is: the well is behind the viewer, and nothing of it shows.
+    if (std::hypot(toEye.x, toEye.y) < wellRadius + 0.05) return;
+    for (int column = 0; column < canvasWidth; ++column) {
+        const Vec ray = camera.rayThroughColumn(column);
+        const double length = std::hypot(ray.x, ray.y);
+        // Where the ray enters the curb's circle (depth along the view, as the walls').
+        const double a = dot(ray, ray);
+        const double b = 2.0 * dot(ray, toEye);
+        const double c = dot(toEye, toEye) - wellRadius * wellRadius;
+        const double discriminant = b * b - 4.0 * a * c;
+        const double enter = discriminant >= 0.0 ? (-b - std::sqrt(discriminant)) / (2.0 * a) : -1.0;
+        const double towardsWall = dot(ray, normal);
+        const double framePlane = std::abs(towardsWall) > 1e-9 ? -dot(toEye, normal) / towardsWall : -1.0;
+        for (int row = 0; row < canvasHeight; ++row) {
+            const double fromHorizon = row + 0.5 - horizon;
+            auto heightAt = [&](double depth) { return 0.5 - fromHorizon * depth / focal; };
+            double nearest = wallDepth[static_cast<std::size_t>(column)];
+            Surface surface;
+            double light = 0.0;
+            if (enter > 0.0 && enter < nearest) {
+                const double height = heightAt(enter);
+                if (height >= 0.0 && height < wellCurbHeight) {
+                    const Vec point{toEye.x + ray.x * enter, toEye.y + ray.y * enter};
+                    nearest = enter;
+                    surface = wellCurb(std::atan2(point.y, point.x) + std::numbers::pi, height);
+                    light = torchLight(enter * length) * (0.6 + 0.4 * std::abs(dot(point, ray)) / (wellRadius * length));
+                }
+            }
+            if (fromHorizon > 0.0) {
+                const double onTop = (0.5 - wellCurbHeight) * focal / fromHorizon;
+                const Vec point{toEye.x + ray.x * onTop, toEye.y + ray.y * onTop};
+                const double fromCentre = std::hypot(point.x, point.y);
+                if (onTop > 0.0 && onTop < nearest && fromCentre <= wellRadius) {
+                    nearest = onTop;
+                    surface = fromCentre < wellInnerRadius ? Surface{mortar, 15} : Surface{stone, -1};
+                    light = torchLight(onTop * length);
+                }
+            }
+            if (framePlane > 0.0 && framePlane < nearest) {
+                const Vec point{toEye.x + ray.x * framePlane, toEye.y + ray.y * framePlane};
+                Surface frame;
+                if (wellFrame(dot(point, across), heightAt(framePlane), frame)) {
+                    surface = frame;
+                    light = torchLight(framePlane * length) * 0.8;
+                    nearest = framePlane;
+                }
+            }
+            if (light > 0.0) canvas.set(column, row, lightSurface(surface, light));
+        }
+    }
+}
+
 }  // namespace
 
 void drawView(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int x, int y, Direction facing) {
@@ -386,9 +540,17 @@ void drawView(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int x, i
     const Vec eye{x + 0.5 - forward.x * eyeBack, y + 0.5 - forward.y * eyeBack};
     const Camera camera{eye, forward, facingVector(layout::rightOf(facing))};
     drawFloorAndCeiling(canvas, camera);
+    std::vector<double> wallDepth(canvasWidth);
     for (int column = 0; column < canvasWidth; ++column) {
         const Vec ray = camera.rayThroughColumn(column);
-        drawWallColumn(canvas, grid, marks, column, castRay(grid, camera.eye, ray), ray);
+        const Hit hit = castRay(grid, camera.eye, ray);
+        wallDepth[static_cast<std::size_t>(column)] = hit.depth;
+        drawWallColumn(canvas, grid, marks, column, hit, ray);
+    }
+    for (const auto& [wall, placed] : marks) {
+        const bool hasWell = std::any_of(placed.begin(), placed.end(),
+                                         [](const PlacedMark& p) { return p.mark == Mark::well; });
+        if (hasWell) drawStandingWell(canvas, camera, wall, wallDepth);
     }
 }
 

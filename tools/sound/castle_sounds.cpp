@@ -22,7 +22,8 @@ Sound fallSound() {
         const double frequency = 700.0 * std::exp(-2.2 * t) + 60.0;
         phase += twoPi * frequency / rate;
         const double fade = std::exp(-1.8 * t) * std::min(1.0, t * 200.0);
-        sound.samples[i] = static_cast<float>((0.55 * std::sin(phase) + sound.samples[i] * (1.0 - t / 1.4)) * fade);
+        sound.samples[i] =
+            static_cast<float>(0.7 * (0.55 * std::sin(phase) + sound.samples[i] * (1.0 - t / 1.4)) * fade);
     }
     return sound;
 }
@@ -36,11 +37,11 @@ Sound creakSound() {
         const double t = static_cast<double>(i) / rate;
         const double clickRate = 35.0 + 25.0 * std::sin(twoPi * 0.9 * t);
         phase += clickRate / rate;
-        const double click = std::exp(-60.0 * (phase - std::floor(phase)));
+        const double click = std::exp(-30.0 * (phase - std::floor(phase)));
         // A touch of low-passed noise gives each click its grain.
         previous = 0.8 * previous + 0.2 * sound.samples[i];
         const double fade = std::min(1.0, t * 40.0) * std::min(1.0, (1.1 - t) * 10.0);
-        sound.samples[i] = static_cast<float>(0.6 * click * (0.5 + previous) * fade);
+        sound.samples[i] = static_cast<float>(1.0 * click * (0.5 + previous) * fade);
     }
     return sound;
 }
@@ -89,12 +90,47 @@ void addNote(Sound& sound, double frequency, double start, double length, double
 Sound fanfareSound() {
     Sound sound{rate, 1, std::vector<float>(static_cast<std::size_t>(1.8 * rate))};
     constexpr double c5 = 523.25, e5 = 659.26, g5 = 783.99, c6 = 1046.5;
-    addNote(sound, c5, 0.00, 0.17, 0.22);
-    addNote(sound, e5, 0.18, 0.17, 0.22);
-    addNote(sound, g5, 0.36, 0.17, 0.22);
-    addNote(sound, c6, 0.54, 1.25, 0.2);
-    addNote(sound, g5, 0.54, 1.25, 0.1);
-    addNote(sound, e5, 0.54, 1.25, 0.1);
+    constexpr double level = 0.75;  // the tune's loudness, give or take 3 dB
+    addNote(sound, c5, 0.00, 0.17, 0.22 * level);
+    addNote(sound, e5, 0.18, 0.17, 0.22 * level);
+    addNote(sound, g5, 0.36, 0.17, 0.22 * level);
+    addNote(sound, c6, 0.54, 1.25, 0.2 * level);
+    addNote(sound, g5, 0.54, 1.25, 0.1 * level);
+    addNote(sound, e5, 0.54, 1.25, 0.1 * level);
+    return sound;
+}
+
+// A pebble meeting water far down a shaft: a dull plop and the bubble's rising chirp, then the
+// shaft's echoes, each later one darker and weaker. Heard from afar, so soft at its loudest, but
+// its echoes keep it as loud on the whole as the other sounds.
+Sound splashSound() {
+    constexpr double seconds = 1.6;
+    Sound sound = noise(31, seconds, rate, 1.0f);
+    std::vector<double> dry(sound.samples.size());
+    double low = 0.0;
+    double bubblePhase = 0.0;
+    for (std::size_t i = 0; i < dry.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        low = 0.85 * low + 0.15 * sound.samples[i];
+        const double plop = low * std::exp(-28.0 * t) * std::min(1.0, t * 400.0);
+        const double bubbleHz = 380.0 + 900.0 * std::min(1.0, t / 0.06);
+        bubblePhase += twoPi * bubbleHz / rate;
+        const double bubble = std::sin(bubblePhase) * std::exp(-35.0 * t) * std::min(1.0, t * 300.0);
+        dry[i] = 1.25 * plop + 0.42 * bubble;
+    }
+    // The echoes: a feedback delay of 73 ms whose loop loses its top at every pass.
+    const std::size_t delay = static_cast<std::size_t>(0.073 * rate);
+    double darkened = 0.0;
+    for (std::size_t i = 0; i < dry.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double value = dry[i];
+        if (i >= delay) {
+            darkened = 0.6 * darkened + 0.4 * sound.samples[i - delay];
+            value += 0.8 * darkened;
+        }
+        const double fade = std::min(1.0, (seconds - t) * 8.0);
+        sound.samples[i] = static_cast<float>(value * fade);
+    }
     return sound;
 }
 
@@ -103,6 +139,7 @@ constexpr CastleSound sounds[] = {
     {"creak", "an old door", creakSound},
     {"trap", "blades springing out of their slots", bladeSound},
     {"fanfare", "the way out", fanfareSound},
+    {"splash", "a pebble falling into deep water, far below", splashSound},
 };
 
 }  // namespace

@@ -15,7 +15,8 @@ struct CastleSound {
     Sound (*make)();
 };
 
-// die, creak, trap, fanfare: mono, 44,100 Hz, peaks below full scale.
+// die, creak, trap, fanfare, splash: mono, 44,100 Hz, peaks below full scale, each within a few
+// decibels of the castle tune's loudness.
 std::span<const CastleSound> castleSounds();
 
 }  // namespace brask::soundgen

@@ -1,0 +1,159 @@
+// The real brask started as a player or a launcher starts it: `brask DIR` with the castle in another
+// folder, --help and --version, the command lines it refuses, and standard streams closed at start.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/bmp_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/x11/xvfb_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using brask::test::ChildProcess;
+using brask::test::XServer;
+using brask::testing::TempDir;
+
+constexpr std::uint32_t titleColour = 0x305070;
+constexpr std::uint32_t viewColour = 0x70a040;
+
+// One floor cell, the start, facing north.
+const char* const gameText =
+    "1,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n0,0,0,0,0,0\n"
+    "0,0,0\n";
+
+void writeCastle(const TempDir& root, const std::string& folder) {
+    root.write(folder + "/game.txt", gameText);
+    for (const char* letter : {"n", "w", "s", "e"}) {
+        root.write(folder + "/img/0_0_" + letter + ".bmp", brask::testing::solidBmp24(640, 480, viewColour));
+    }
+    root.write(folder + "/img/kestrand.bmp", brask::testing::solidBmp24(640, 480, titleColour));
+    root.write(folder + "/img/gameover.bmp", brask::testing::solidBmp24(640, 480, 0xFF00FF));
+}
+
+struct Ending {
+    int status = -1;  // the exit status, or -1000 - the signal, or -1 when it did not end
+    std::string output;
+    std::string errors;
+};
+
+Ending waitForEnd(ChildProcess& program, std::chrono::milliseconds timeout) {
+    Ending end;
+    std::string line;
+    while (program.readLine(line, timeout)) end.output += line + "\n";
+    int status = 0;
+    if (program.wait(status, timeout)) end.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+    end.errors = program.errorOutput();
+    return end;
+}
+
+// The binary alone in a folder of its own: no castle beside it.
+class CommandLineEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::copy_file(BRASK_BINARY, programDir.path() / "brask"); }
+
+    std::string program() const { return (programDir.path() / "brask").string(); }
+
+    TempDir programDir;
+    TempDir castles;
+};
+
+TEST_F(CommandLineEndToEnd, PlaysTheCastleInTheFolderNamedUnderThatFoldersName) {
+    writeCastle(castles, "Dark Tower");
+    auto server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
+    ChildProcess game(program(), {(castles.path() / "Dark Tower").string() + "/"},
+                      {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"});
+    const ::Window window = server->findWindow("Dark Tower", 10s);
+    ASSERT_NE(window, 0u) << "no window titled with the castle's folder; stderr: " << game.errorOutput();
+    EXPECT_TRUE(server->waitForPixel(window, 300, 300, titleColour, 10s)) << "the castle's own title picture";
+    server->focus(window);
+    server->pressKey(XK_space);
+    EXPECT_TRUE(server->waitForPixel(window, 320, 200, viewColour, 5s)) << "the castle's own view";
+    server->pressKey(XK_Escape);
+    const Ending end = waitForEnd(game, 10s);
+    EXPECT_EQ(end.status, 0) << end.errors;
+}
+
+// Each without a display: what they answer comes before any window would be tried.
+TEST_F(CommandLineEndToEnd, AnswersHelpAndVersionAndRefusesWhatItCannotPlay) {
+    writeCastle(castles, "castle");
+    const std::string notAFolder = (castles.path() / "castle/game.txt").string();
+    const std::string missing = (castles.path() / "nowhere").string();
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // the start of standard output
+        std::string error;   // the start of the one line on standard error; empty: none
+    } cases[] = {
+        {{"--help"}, 0, "Usage: brask [DIR]\n", ""},
+        {{"--version"}, 0, std::string("brask ") + PROJECT_VERSION + "\n", ""},
+        {{"--bogus"}, 2, "", "brask: unknown option --bogus"},
+        {{missing}, 2, "", "brask: there is no folder " + missing},
+        {{notAFolder}, 2, "", "brask: " + notAFolder + " is not a folder"},
+        {{"one", "two"}, 2, "", "brask: one castle folder at most"},
+    };
+    for (const auto& c : cases) {
+        ChildProcess run(program(), c.arguments, {"DISPLAY", "SDL_AUDIODRIVER=dummy"});
+        const Ending end = waitForEnd(run, 10s);
+        const std::string shown = c.arguments.front();
+        EXPECT_EQ(end.status, c.status) << shown << "; stderr: " << end.errors;
+        EXPECT_EQ(end.output.rfind(c.output, 0), 0u) << shown << " wrote: " << end.output;
+        if (c.output.empty()) {
+            EXPECT_EQ(end.output, "") << shown;
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(end.errors, "") << shown;
+        } else {
+            EXPECT_EQ(end.errors.rfind(c.error, 0), 0u) << shown << " said: " << end.errors;
+            EXPECT_EQ(std::count(end.errors.begin(), end.errors.end(), '\n'), 1) << shown << " said: " << end.errors;
+        }
+    }
+    // The version line ends there: the version itself, nothing more.
+    ChildProcess version(program(), {"--version"}, {"DISPLAY"});
+    EXPECT_EQ(waitForEnd(version, 10s).output, std::string("brask ") + PROJECT_VERSION + "\n");
+}
+
+// Started with standard streams closed (a launcher, `brask >&- 2>&-`), the game still gets
+// /dev/null on them, so nothing it opens (the X connection) takes their numbers: when the display
+// goes away the game's last line goes nowhere, and it ends with status 1, not by SIGPIPE from a
+// write into the dead connection.
+TEST_F(CommandLineEndToEnd, ClosedStandardStreamsAreNeverTheXConnection) {
+    writeCastle(castles, "castle");
+    const struct {
+        const char* redirections;
+        std::vector<int> closed;
+    } cases[] = {
+        {"1>&- 2>&-", {1, 2}},
+        {"0<&- 1>&- 2>&-", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        auto server = XServer::startXvfb({.width = 640, .height = 480, .depth = 24, .extraArgs = {}});
+        ChildProcess game("/bin/sh", {"-c", std::string("exec \"$0\" \"$1\" ") + c.redirections, program(),
+                                      (castles.path() / "castle").string()},
+                          {"DISPLAY=" + server->displayName(), "SDL_AUDIODRIVER=dummy"});
+        const ::Window window = server->findWindow("castle", 10s);
+        ASSERT_NE(window, 0u) << c.redirections;
+        ASSERT_TRUE(server->waitForPixel(window, 300, 300, titleColour, 10s)) << c.redirections;
+        for (int fd : c.closed) {
+            const auto link = std::filesystem::path("/proc") / std::to_string(game.pid()) / "fd" / std::to_string(fd);
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null")
+                << c.redirections << ": descriptor " << fd << " " << error.message();
+        }
+        server.reset();  // the display goes away
+        int status = 0;
+        ASSERT_TRUE(game.wait(status, 10s)) << c.redirections << ": still running without its display";
+        EXPECT_TRUE(WIFEXITED(status)) << c.redirections << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.redirections;
+    }
+}
+
+}  // namespace
