@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/pixel_store.h"
+
 namespace brask {
 
 // 0xAARRGGBB. Only red, green and blue are ever shown; the alpha of a colour given to fillBox or
@@ -33,12 +35,13 @@ inline constexpr int fullScreen = 0x01;
 inline constexpr int alphaPrimitives = 0x40;
 
 // An off-screen picture of 32-bit pixels, the top row first. pitch is in bytes: width * 4 rounded
-// up to a multiple of 16. Owned by whoever created it.
+// up to a multiple of 16. Owned by whoever created it. Its pixels come from the pixel pool (see
+// display/pixel_store.h), which keeps the program's end quick however many pictures it holds.
 struct Image {
     int width = 0;
     int height = 0;
     int pitch = 0;
-    std::vector<Colour> pixels;  // height * pitch / 4 values
+    std::vector<Colour, PixelAllocator<Colour>> pixels;  // height * pitch / 4 values
 
     Colour* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * (pitch / 4); }
     const Colour* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * (pitch / 4); }
