@@ -1,11 +1,10 @@
 // The key queue: a ring of 16 key codes between the window-event thread (postKey) and the game's
 // thread (pollKey, waitKey, sleepMs), plus the sleeps that pace the game.
 #include <array>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "keyboard/key_post.h"
+#include "keyboard/pause.h"
 
 namespace brask {
 namespace {
@@ -20,9 +19,9 @@ int head = 0;  // slot of the oldest queued code
 int tail = 0;  // slot where the next code goes
 bool keyArrived = false;  // a code was posted since the last take or the last long-sleep check
 
-int nextSlot(int slot) { return (slot + 1) % slotCount; }
+using detail::pause;
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+int nextSlot(int slot) { return (slot + 1) % slotCount; }
 
 // Reads and clears keyArrived.
 bool takeKeyArrived() {

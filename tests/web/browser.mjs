@@ -1,0 +1,49 @@
+// Debian's chromium, headless, through puppeteer-core (no browser of its own is downloaded).
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export async function launchBrowser(extraArgs = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: process.env.BRASK_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--user-data-dir=${profile}`, '--window-size=1280,900', ...extraArgs],
+    defaultViewport: null,
+  });
+  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  return browser;
+}
+
+// The canvas's pixels as getImageData gives them (RGBA bytes), and a short digest of them.
+export async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// Waits until the canvas has not changed for `quietMs`; returns its pixels then.
+export async function quietCanvas(page, quietMs = 600, giveUpMs = 20000) {
+  const started = Date.now();
+  let last = await canvasPixels(page);
+  let since = Date.now();
+  while (Date.now() - started < giveUpMs) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const now = await canvasPixels(page);
+    if (!now.equals(last)) {
+      last = now;
+      since = Date.now();
+    } else if (Date.now() - since >= quietMs) {
+      return last;
+    }
+  }
+  throw new Error('the canvas never became quiet');
+}
