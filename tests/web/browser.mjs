@@ -30,9 +30,19 @@ export async function canvasPixels(page) {
   return Buffer.from(base64, 'base64');
 }
 
-// Waits until the canvas has not changed for `quietMs`; returns its pixels then.
-export async function quietCanvas(page, quietMs = 600, giveUpMs = 20000) {
+// Frames the game has presented so far.
+export function presentCount(page) {
+  return page.evaluate(() => (typeof Module === 'object' && Module.braskPresents) || 0);
+}
+
+// Waits until the game has presented a frame after the first `presentsBefore` and then the canvas
+// has not changed for `quietMs`; returns its pixels then.
+export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveUpMs = 20000) {
   const started = Date.now();
+  while ((await presentCount(page)) <= presentsBefore) {
+    if (Date.now() - started > giveUpMs) throw new Error('the game presented no frame');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
   let last = await canvasPixels(page);
   let since = Date.now();
   while (Date.now() - started < giveUpMs) {

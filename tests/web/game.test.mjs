@@ -9,7 +9,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {launchBrowser, quietCanvas} from './browser.mjs';
+import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
@@ -67,8 +67,9 @@ test('the title and a walk show the same pixels as the Linux build', async () =>
     const {page, problems} = await openGame();
     const seen = [await quietCanvas(page)];
     for (const [key] of walk) {
+      const presents = await presentCount(page);
       await page.keyboard.press(key);
-      seen.push(await quietCanvas(page));
+      seen.push(await quietCanvas(page, presents));
     }
     for (let i = 0; i < seen.length; ++i) {
       const expected = fs.readFileSync(path.join(frames, `${i}.rgba`));
@@ -89,8 +90,9 @@ test('Escape ends the game and the page offers to play again', async () => {
   await quietCanvas(page);
   const exited = page.evaluate(() => new Promise((resolve) =>
     document.addEventListener('brask-exit', (event) => resolve(event.detail), {once: true})));
+  const presents = await presentCount(page);
   await page.keyboard.press('Enter');
-  await quietCanvas(page);
+  await quietCanvas(page, presents);
   await page.keyboard.press('Escape');
   assert.equal(await exited, 0);
   const message = await page.$eval('#message', (element) => ({text: element.textContent, shown: element.classList.contains('shown')}));

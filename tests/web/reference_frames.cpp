@@ -6,8 +6,9 @@
 //
 // KEY is a key code in decimal as the X11 build posts it (97 'a', 257 Up, ...). Writes OUT_DIR/0.rgba
 // (the title) and OUT_DIR/N.rgba after the N-th key: 640 x 480 pixels, bytes red, green, blue, 255,
-// the layout of a canvas's getImageData. A frame is taken once the display has been quiet for a
-// while after the key. Exit status 0 when every frame was written and the game ended.
+// the layout of a canvas's getImageData. A frame is taken once the game has answered the key with a
+// frame and then been quiet for a while. Exit status 0 when every frame was written and the game ended.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,14 +30,16 @@ using Clock = std::chrono::steady_clock;
 constexpr auto quietFor = std::chrono::milliseconds(600);
 constexpr auto giveUpAfter = std::chrono::seconds(20);
 
-// Waits until the window is open and no frame was presented for quietFor; false on giving up.
-bool waitForQuiet() {
+// Waits until a frame after the first `presentsBefore` was presented and then none for quietFor:
+// the game answers every key with a frame, and may still be loading when a key arrives. False on
+// giving up.
+bool waitForQuiet(int presentsBefore) {
     const Clock::time_point deadline = Clock::now() + giveUpAfter;
     int seen = -1;
     Clock::time_point since = Clock::now();
     while (Clock::now() < deadline) {
         const int presents = headless::presentCount();
-        if (presents != seen || !headless::windowOpen()) {
+        if (presents != seen || presents <= presentsBefore) {
             seen = presents;
             since = Clock::now();
         } else if (Clock::now() - since >= quietFor) {
@@ -78,19 +81,24 @@ int main(int argc, char** argv) {
     brask::castleDir = argv[1];
     const std::string out = argv[2];
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::thread game([] { brask::runGame(); });
-    bool ok = brask::waitForQuiet() && brask::writeFrame(out + "/0.rgba");
+    std::atomic<bool> ended{false};
+    std::thread game([&ended] {
+        brask::runGame();
+        ended = true;
+    });
+    bool ok = brask::waitForQuiet(0) && brask::writeFrame(out + "/0.rgba");
     for (int i = 3; ok && i < argc; ++i) {
+        const int presents = brask::headless::presentCount();
         brask::postKey(std::atoi(argv[i]));
-        ok = brask::waitForQuiet() && brask::writeFrame(out + "/" + std::to_string(i - 2) + ".rgba");
+        ok = brask::waitForQuiet(presents) && brask::writeFrame(out + "/" + std::to_string(i - 2) + ".rgba");
     }
     // Escape ends the game from the title or a walk alike; a game that does not end is a failure.
     brask::postKey(27);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    while (brask::headless::windowOpen() && Clock::now() < deadline) {
+    const auto deadline = brask::Clock::now() + std::chrono::seconds(10);
+    while (!ended && brask::Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (brask::headless::windowOpen()) {
+    if (!ended) {
         std::fprintf(stderr, "the game did not end on Escape\n");
         std::_Exit(1);
     }

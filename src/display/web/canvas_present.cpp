@@ -36,6 +36,9 @@ EM_JS(void, putCanvasRows, (const std::uint8_t* bytes, int width, int first, int
     canvas.image.data.set(HEAPU8.subarray(bytes + first * rowBytes, bytes + (last + 1) * rowBytes),
                           first * rowBytes);
     canvas.context.putImageData(canvas.image, 0, 0, 0, first, width, last - first + 1);
+    // Frames presented so far, for the page's tests and benchmarks: a key the game answers with
+    // the same pixels is still answered.
+    Module.braskPresents = (Module.braskPresents || 0) + 1;
 });
 
 EM_JS(void, hideCanvasPointer, (), { document.getElementById('screen').style.cursor = 'none'; });
