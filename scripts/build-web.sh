@@ -33,6 +33,6 @@ cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp src/game/web/site/index.html src/game/web/site/page.js "$site"/
+cp src/game/web/site/index.html src/game/web/site/page.js src/game/web/site/castle.js "$site"/
 cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$site"/
 echo "$site"

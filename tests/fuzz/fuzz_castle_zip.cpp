@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(e.dataOffset <= size && e.packedBytes <= size - e.dataOffset);
         const std::uint64_t limit = zip::castleFileLimit(e.name);
         require(limit != 0 && e.bytes <= limit);
-        require(e.name.find("..") == std::string::npos && e.name.front() != '/');
+        require(e.name.front() != '/' && e.name.find('\\') == std::string::npos);
+        require(e.name.find("/../") == std::string::npos && e.name.rfind("../", 0) != 0 &&
+                (e.name.size() < 3 || e.name.substr(e.name.size() - 3) != "/.."));
         require(names.insert(e.name).second);
         require(e.method != zip::Method::stored || e.packedBytes == e.bytes);
         total += e.bytes;

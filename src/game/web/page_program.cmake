@@ -12,7 +12,7 @@ target_link_options(brask PRIVATE
   -sEXIT_RUNTIME=1
   # The page writes a castle it was given into the file system before the game starts.
   -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','HEAP32']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','HEAP32','HEAPU8','UTF8ToString']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   # SDL's Web Audio driver resumes the audio context on the first key with these.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"

@@ -57,7 +57,96 @@ document.addEventListener('keydown', (event) => {
 new ResizeObserver(placeCanvas).observe(stage);
 document.addEventListener('fullscreenchange', placeCanvas);
 
+// Which castle to play: one picked in this tab, else ?castle=NAME.zip, else the sample. A castle
+// that cannot be read leaves the sample in place and says why.
+async function prepareCastle() {
+  const address = new URLSearchParams(location.search).get('castle');
+  let zip = null;
+  try {
+    zip = await pendingCastle.get();
+    if (zip) {
+      sampleButton.hidden = false;
+    } else if (address) {
+      zip = await fetchCastleZip(address);
+    }
+    if (zip) installCastle(Module, await castleFiles(Module, zip));
+  } catch (error) {
+    pendingCastle.clear();
+    say((error instanceof CastleError ? error.message : 'The castle could not be read: ' + error) +
+        ' The sample castle is played instead.');
+  }
+}
+
+// A castle the player gave: checked here in full first, so that a bad one changes nothing; then
+// kept for this tab and the game restarts on it.
+async function playGivenCastle(makeZip) {
+  try {
+    const zip = await makeZip();
+    await castleFiles(Module, zip);
+    await pendingCastle.put(zip);
+    location.reload();
+  } catch (error) {
+    say(error instanceof CastleError ? error.message : 'The castle could not be read: ' + error);
+  }
+}
+
+// A dropped folder's files with their paths inside it.
+async function filesOfEntry(entry, prefix, into) {
+  if (entry.isFile) {
+    into.push([prefix + entry.name, await new Promise((resolve, reject) => entry.file(resolve, reject))]);
+  } else if (entry.isDirectory) {
+    const reader = entry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      for (const child of batch) await filesOfEntry(child, prefix + entry.name + '/', into);
+    }
+  }
+  return into;
+}
+
+const zipInput = document.getElementById('zip-input');
+const folderInput = document.getElementById('folder-input');
+const sampleButton = document.getElementById('sample');
+for (const [button, input] of [['open-zip', zipInput], ['open-folder', folderInput]]) {
+  document.getElementById(button).addEventListener('click', (event) => {
+    event.currentTarget.blur();
+    input.click();
+  });
+}
+zipInput.addEventListener('change', () => {
+  const file = zipInput.files[0];
+  if (file) playGivenCastle(() => readPickedZip(file));
+});
+folderInput.addEventListener('change', () => {
+  const files = [...folderInput.files].map((file) => [file.webkitRelativePath || file.name, file]);
+  if (files.length) playGivenCastle(() => zipOfFolder(files));
+});
+sampleButton.addEventListener('click', () => {
+  pendingCastle.clear();
+  location.reload();
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  const item = event.dataTransfer.items && event.dataTransfer.items[0];
+  const entry = item && item.webkitGetAsEntry && item.webkitGetAsEntry();
+  if (entry && entry.isDirectory) {
+    playGivenCastle(async () => zipOfFolder(await filesOfEntry(entry, '', [])));
+  } else if (event.dataTransfer.files[0]) {
+    const file = event.dataTransfer.files[0];
+    playGivenCastle(() => readPickedZip(file));
+  }
+});
+
 var Module = {
+  // The game starts once its castle is in place (prepareCastle).
+  noInitialRun: true,
   // The game's start-up failures ("Can't locate game file!", a missing picture), shown in the page.
   braskFailure(text) { say(text); },
   onRuntimeInitialized() {
@@ -70,6 +159,7 @@ var Module = {
       return fit;
     };
     placeCanvas();
+    prepareCastle().then(() => Module.callMain([]));
   },
   onExit(status) {
     if (status === 0) {
