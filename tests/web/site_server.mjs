@@ -9,10 +9,16 @@ const types = {
   '.data': 'application/octet-stream', '.zip': 'application/zip', '.png': 'image/png',
 };
 
-// Serves the files under `root`; resolves to {server, url} once listening on a free port.
-export function serveSite(root) {
+// Serves the files under `root`, and `extra` ({'/path': bytes}) beside them; resolves to
+// {server, url} once listening on a free port.
+export function serveSite(root, extra = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (extra[name]) {
+      response.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream'});
+      response.end(extra[name]);
+      return;
+    }
     const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
     if (!file.startsWith(path.resolve(root) + path.sep)) {
       response.writeHead(403).end();
