@@ -39,6 +39,7 @@ EM_JS(void, putCanvasRows, (const std::uint8_t* bytes, int width, int first, int
     // Frames presented so far, for the page's tests and benchmarks: a key the game answers with
     // the same pixels is still answered.
     Module.braskPresents = (Module.braskPresents || 0) + 1;
+    if (Module.braskPresents === 1) Module.braskFirstPresentAt = performance.now();
 });
 
 EM_JS(void, hideCanvasPointer, (), { document.getElementById('screen').style.cursor = 'none'; });
