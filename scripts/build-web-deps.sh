@@ -53,7 +53,7 @@ build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
   local package=$1 recipe_function=$2 version stamp
   shift 2
   version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2; exit }')
-  stamp="$version $(declare -f "$recipe_function" | md5sum | cut -c1-12) $(emcc --version | head -n1 | md5sum | cut -c1-12)"
+  stamp="$version $(declare -f "$recipe_function" | md5sum | cut -c1-12) $(emcc --version | sed -n 1p | md5sum | cut -c1-12)"
   local dependency
   for dependency in "$@"; do stamp="$stamp $dependency:$(md5sum <"$cache/stamps/$dependency" | cut -c1-12)"; done
   if [ -f "$cache/stamps/$package" ] && [ "$(cat "$cache/stamps/$package")" = "$stamp" ]; then return; fi

@@ -20,12 +20,15 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-# The unit tests that need no window, device, thread or program of their own; they run under Node, whose
-# emscripten default option (--experimental-wasm-threads) Node 20 refuses.
+# pkg-config's libraries lie outside emscripten's sysroot, where its toolchain alone would look.
+# The unit tests that need no window, device, thread or program of their own (the game's and the web
+# layer's; the files tests check FIFOs, sparse files and the program's own path, which the browser
+# has no counterpart of). They run under Node, whose emscripten default option
+# (--experimental-wasm-threads) Node 20 refuses.
 mkdir -p build-web
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-  -DBRASK_TESTS=$tests -DBRASK_BENCH=OFF -DBRASK_TEST_AREAS="support;files;game;web" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=node >build-web/configure.log 2>&1 || { tail -n 30 build-web/configure.log >&2; exit 1; }
+  -DBRASK_TESTS=$tests -DBRASK_BENCH=OFF -DBRASK_TEST_AREAS="support;game;web" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=node -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH >build-web/configure.log 2>&1 || { tail -n 30 build-web/configure.log >&2; exit 1; }
 targets=(--target brask)
 if [ $tests = ON ]; then targets=(); fi
 cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"

@@ -1,7 +1,7 @@
 // The decode worker in the browser, where a program without cross-origin isolation gets no threads:
 // its rounds run from an interval timer on the page's one thread, between the game's sleeps and the
 // audio callbacks, so nothing here ever runs beside anything else.
-#include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include "audio/decode_worker.h"
 
