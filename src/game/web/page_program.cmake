@@ -14,8 +14,9 @@ target_link_options(brask PRIVATE
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','HEAP32','HEAPU8','UTF8ToString']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
-  # SDL's Web Audio driver resumes the audio context on the first key with these.
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  # SDL's Web Audio driver resumes the audio context on the first key with these (a file: their
+  # names start with a dollar sign, which CMake's generators would double).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/web/library_functions.json
   --preload-file ${PROJECT_SOURCE_DIR}/data@/castle
 )
 set_property(TARGET brask APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/data/game.txt)
