@@ -14,7 +14,14 @@ export async function launchBrowser(extraArgs = []) {
       `--user-data-dir=${profile}`, '--window-size=1280,900', ...extraArgs],
     defaultViewport: null,
   });
-  browser.on('disconnected', () => fs.rmSync(profile, {recursive: true, force: true}));
+  // Chromium's last writes may still land while the profile goes: retried, never fatal.
+  browser.on('disconnected', () => {
+    try {
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+    } catch {
+      // a temporary folder left behind
+    }
+  });
   return browser;
 }
 

@@ -99,8 +99,7 @@ test('Escape ends the game and the page offers to play again', async () => {
   assert.ok(message.shown);
   assert.match(message.text, /The game has ended\./);
   assert.match(message.text, /Play again/);
-  await page.click('#message button');
-  await page.waitForNavigation();
+  await Promise.all([page.waitForNavigation(), page.click('#message button')]);
   await quietCanvas(page);
   await page.close();
 });
@@ -131,9 +130,24 @@ test('full screen is entered and left with the button and with Alt+Enter, by the
     return {full: document.fullscreenElement?.id ?? null, width: canvas.getBoundingClientRect().width,
       smooth: canvas.classList.contains('smooth')};
   });
+  // The desktop's rule, stated here on its own: the largest whole factor that fits, unless that
+  // leaves more than a third of the height empty; then fitted smoothly, aspect kept.
+  const expected = (width, height) => {
+    const factor = Math.min(Math.floor(width / 640), Math.floor(height / 480));
+    if (factor >= 1 && (height - 480 * factor) * 3 <= height) return {width: 640 * factor, smooth: false};
+    return {width: Math.round(Math.min(width / 640, height / 480) * 640), smooth: true};
+  };
+  const windowed = await state();
+  const stage = await page.$eval('#stage', (element) => [element.clientWidth, element.clientHeight]);
+  assert.deepEqual({width: Math.round(windowed.width), smooth: windowed.smooth}, expected(...stage));
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement !== null);
-  assert.equal((await state()).full, 'stage');
+  await page.waitForFunction(() => document.getElementById('stage').clientHeight === innerHeight);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const full = await state();
+  assert.equal(full.full, 'stage');
+  const screen = await page.evaluate(() => [innerWidth, innerHeight]);
+  assert.deepEqual({width: Math.round(full.width), smooth: full.smooth}, expected(...screen));
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');

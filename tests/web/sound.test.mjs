@@ -1,6 +1,7 @@
 // Sound in the browser, heard by tapping what the page connects to its audio output: an
 // AnalyserNode beside every connection to an AudioContext's destination. Silence until the first
-// key (browsers start audio on a gesture), then the tune; in a castle without its tune, silence
+// key (browsers start audio on a gesture: the context is suspended until the page resumes it), then
+// the tune; in a castle without its tune, silence
 // while walking and the event's sound at its event.
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -31,6 +32,15 @@ after(async () => {
 async function tappedPage(query = '') {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
+    // A player's browser starts an audio context suspended until a gesture; headless chromium lets
+    // it run at once whatever its autoplay flag says, so the page gets one as a browser gives it.
+    const PlainContext = window.AudioContext;
+    window.AudioContext = function (...args) {
+      const context = new PlainContext(...args);
+      context.suspend();
+      return context;
+    };
+    window.AudioContext.prototype = PlainContext.prototype;
     const connect = AudioNode.prototype.connect;
     window.audioTaps = [];
     AudioNode.prototype.connect = function (target, ...rest) {

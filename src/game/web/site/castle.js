@@ -173,10 +173,14 @@ const pendingCastle = {
   },
   async put(zip) {
     const db = await this.open();
+    // Done once the transaction has committed: a reload right after a mere success of the put
+    // could abort it and leave the castle picked before.
     await new Promise((resolve, reject) => {
-      const put = db.transaction('castle', 'readwrite').objectStore('castle').put(zip, 'zip');
-      put.onsuccess = resolve;
-      put.onerror = () => reject(put.error);
+      const transaction = db.transaction('castle', 'readwrite');
+      transaction.objectStore('castle').put(zip, 'zip');
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
     });
     sessionStorage.setItem('brask-castle', 'picked');
   },
