@@ -1,12 +1,12 @@
 // The README's pictures of the page: the sample castle's first view in a 1920 x 1080 window, and in
-// full screen. Usage: node tests/web/screenshots.mjs SITE_DIR OUT_DIR
+// full screen on a 1920 x 1080 screen (headless chromium's screen, set by --screen-info). Usage: node tests/web/screenshots.mjs SITE_DIR OUT_DIR
 import path from 'node:path';
 import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 
 const [site, out] = process.argv.slice(2);
 const served = await serveSite(site);
-const browser = await launchBrowser(['--window-size=1920,1080']);
+const browser = await launchBrowser(['--window-size=1920,1080', '--screen-info={1920x1080}']);
 try {
   const page = await browser.newPage();
   await page.setViewport({width: 1920, height: 1080});

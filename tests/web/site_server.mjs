@@ -11,7 +11,8 @@ const types = {
 
 // Serves the files under `root`, and `extra` ({'/path': bytes}) beside them; resolves to
 // {server, url} once listening on a free port.
-export function serveSite(root, extra = {}) {
+export function serveSite(siteRoot, extra = {}) {
+  const root = path.resolve(siteRoot);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (extra[name]) {
@@ -20,7 +21,7 @@ export function serveSite(root, extra = {}) {
       return;
     }
     const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(path.resolve(root) + path.sep)) {
+    if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
       return;
     }
