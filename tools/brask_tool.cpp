@@ -3,20 +3,22 @@
 #include <string>
 #include <string_view>
 
+#include "game/castle_layout.h"
 #include "tools/commands.h"
 
 namespace {
 
 void printUsage() {
-    std::fputs(
+    std::fprintf(
+        stderr,
         "usage: brask-tool COMMAND ARGS...\n"
         "  check DIR              warn about what the game would accept silently in a castle\n"
         "  dump GAME.TXT          print what the game reads from a game data file\n"
-        "  decode FILE OUT.pam    decode a BMP file as the game does, write a 640 x 480 PAM\n"
+        "  decode FILE OUT.pam    decode a BMP file as the game does, write a %d x %d PAM\n"
         "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n"
         "  paint GAME.TXT IMGDIR  draw the castle's view, title and game-over pictures\n"
         "  sound NAME OUT.ogg     synthesise an event sound (die, creak, trap, fanfare)\n",
-        stderr);
+        brask::layout::pictureWidth, brask::layout::pictureHeight);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/castle_layout.h"
 #include "tools/check/castle_check.h"
 #include "tools/commands.h"
 
@@ -26,15 +27,17 @@ std::string plural(std::size_t n, const char* word) {
 
 int runCheck(const Args& args) {
     if (args.size() != 1) {
-        std::fputs("usage: brask-tool check DIR\n"
-                   "  reads DIR/game.txt as the game does and warns about what the game accepts\n"
-                   "  silently: unreachable spots, triggers no key gives, missing pictures and sounds\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "usage: brask-tool check DIR\n"
+                     "  reads DIR/%s as the game does and warns about what the game accepts\n"
+                     "  silently: unreachable spots, triggers no key gives, missing pictures and sounds\n",
+                     std::string(layout::gameFileName).c_str());
         return 2;
     }
     check::Report report = check::checkCastle(args[0]);
     if (!report.readable) {
-        std::fprintf(stderr, "%s/game.txt: error: cannot be read\n", args[0].c_str());
+        std::fprintf(stderr, "%s/%s: error: cannot be read\n", args[0].c_str(),
+                     std::string(layout::gameFileName).c_str());
         return 2;
     }
     std::stable_sort(report.warnings.begin(), report.warnings.end(), comesFirst);

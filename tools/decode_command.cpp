@@ -10,31 +10,33 @@
 #include <vector>
 
 #include "display/bitmap_format.h"
-#include "tools/commands.h"
 #include "display/display.h"
+#include "files/files.h"
+#include "game/castle_layout.h"
+#include "tools/commands.h"
 
 namespace brask::tool {
 
 namespace {
 
-constexpr int pictureWidth = 640;
-constexpr int pictureHeight = 480;
-constexpr Colour freshFill = 0xFFFF00FF;
+using layout::pictureHeight;
+using layout::pictureWidth;
 
 Image freshPicture() {
     Image image;
     image.width = pictureWidth;
     image.height = pictureHeight;
     image.pitch = pictureWidth * 4;
-    image.pixels.assign(static_cast<std::size_t>(pictureWidth) * pictureHeight, freshFill);
+    image.pixels.assign(static_cast<std::size_t>(pictureWidth) * pictureHeight, newImageColour);
     return image;
 }
 
 int decodeFile(const std::string& path, Image& image) {
-    std::vector<std::uint8_t> bytes;
+    std::string bytes;
     const std::string name = bitmap::normaliseBitmapPath(path);
-    if (bitmap::readBitmapFile(name.c_str(), bytes) != bitmapLoaded) return bitmapCannotOpen;
-    return decodeBitmap(bytes, PixelTarget{image.pixels.data(), image.width, image.height, image.pitch / 4});
+    if (files::readWholeFile(name, bitmap::pictureReadLimit, bytes) != files::ReadResult::ok) return bitmapCannotOpen;
+    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return decodeBitmap(file, PixelTarget{image.pixels.data(), image.width, image.height, image.pitch / 4});
 }
 
 bool writePam(const std::string& path, const Image& image) {

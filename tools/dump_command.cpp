@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "game/game_file.h"
 #include "tools/commands.h"
-#include "game/game.h"
 
 namespace brask::tool {
 
@@ -50,16 +50,11 @@ int runDump(const Args& args) {
         std::fputs("usage: brask-tool dump GAME.TXT\n", stderr);
         return 2;
     }
-    GameFileReader reader;
-    if (!reader.open(args[0])) {
+    GameData data;
+    if (!readGameFile(args[0], data)) {
         std::puts("Can't locate game file!");
         return 1;
     }
-    GameData data;
-    readMazeGrid(reader, data.grid, nullptr);
-    data.start = readStart(reader);
-    readEventTable(reader, data.events);
-    reader.close();
     printGameData(data);
     return 0;
 }

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/castle_layout.h"
-#include "tools/commands.h"
 #include "files/files.h"
+#include "game/castle_layout.h"
+#include "game/game_file.h"
+#include "game/maze.h"
+#include "tools/commands.h"
 #include "tools/paint/paint.h"
 
 namespace brask::tool {
@@ -44,21 +46,21 @@ bool writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 int runPaint(const Args& args) {
     if (args.size() != 2) {
-        std::fputs("usage: brask-tool paint GAME.TXT IMGDIR\n"
-                   "  draws every view picture of the castle's walkable cells, the title picture\n"
-                   "  (kestrand.bmp) and the game-over picture (gameover.bmp) into IMGDIR; the marks\n"
-                   "  listed in paint.txt beside GAME.TXT are drawn on their walls\n",
-                   stderr);
+        const auto fileName = [](std::string_view name) { return fs::path(name).filename().string(); };
+        std::fprintf(stderr,
+                     "usage: brask-tool paint GAME.TXT IMGDIR\n"
+                     "  draws every view picture of the castle's walkable cells, the title picture\n"
+                     "  (%s) and the game-over picture (%s) into IMGDIR; the marks\n"
+                     "  listed in %s beside GAME.TXT are drawn on their walls\n",
+                     fileName(layout::titlePictureName).c_str(), fileName(layout::gameOverPictureName).c_str(),
+                     marksFileName);
         return 2;
     }
-    GameFileReader reader;
-    if (!reader.open(args[0])) {
+    GameData data;
+    if (!readGameFile(args[0], data)) {
         std::puts("Can't locate game file!");
         return 1;
     }
-    GameData data;
-    readMazeGrid(reader, data.grid, nullptr);
-    data.start = readStart(reader);
     const paint::Marks marks = readMarksBeside(args[0], data.grid);
     const fs::path dir = args[1];
     std::error_code error;

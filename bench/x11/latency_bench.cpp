@@ -1,7 +1,7 @@
-// Key-to-screen latency and idle CPU of the game under Xvfb, as a player would meet them: full
-// screen at 1920 x 1080 and at 3840 x 2160, beside the same game in its window.
+// Key-to-screen latency, quitting and idle CPU of the game under Xvfb, as a player would meet them:
+// full screen at 1920 x 1080 and at 3840 x 2160, beside the same game in its window.
 //
-//   x11_latency_bench [presses] [idle seconds]
+//   x11_latency_bench [presses] [idle seconds] [quits] [game binary, to compare another build]
 //
 // A castle of one walkable cell whose four views are solid colours is written beside a copy of the
 // game (audio on, SDL's dummy driver). A second client presses Left through XTest and polls one
@@ -11,23 +11,31 @@
 // is the full-screen game switched with Alt+Enter. Idle CPU is the game's user and system time from
 // /proc/PID/stat on the title picture, once the castle has loaded behind it, and in play without
 // keys, full screen at 1920 x 1080.
-// Targets: median 8 ms, p95 14 ms, full screen within 1.5 x the window's median, 1 % of one core.
+// Quitting: Escape in play to the end of the process (its window closed and its sound stopped), on
+// a castle of 192 pictures (as the sample's), with the machine quiet and with it busy (two
+// spinning processes per core beside the game); the floor is a minimal client that ends on a key.
+// Targets: median 3 ms in the window and 5 ms full screen (both sizes), p95 8 ms, 1 % of one core,
+// and every quit within 100 ms.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/x11/bench_castle.h"
@@ -40,13 +48,14 @@ using brask::test::ChildProcess;
 using brask::test::XServer;
 using Clock = std::chrono::steady_clock;
 
-constexpr double targetMedianMs = 8.0;
-constexpr double targetP95Ms = 14.0;
+constexpr double targetWindowMedianMs = 3.0;
+constexpr double targetFullScreenMedianMs = 5.0;
+constexpr double targetP95Ms = 8.0;
 constexpr double targetIdlePercent = 1.0;
+constexpr double targetQuitMs = 100.0;
 
 using brask::bench::titleColour;
 using brask::bench::viewColours;
-constexpr double targetFullScreenRatio = 1.5;
 
 // Where picture pixel (400, 200), clear of the minimap and the panel, shows in the game's window.
 struct Sample {
@@ -205,7 +214,7 @@ bool startPlaying(const XServer& server, const std::string& path, Game& game, do
         titleIdle = idlePercent(game.process->pid(), idleSeconds);
     }
     server.pressKey(XK_space);
-    if (!server.waitForPixel(game.window, game.sample.x, game.sample.y, viewColours[0], 5s)) {
+    if (!server.waitForPixel(game.window, game.sample.x, game.sample.y, viewColours[0], 30s)) {  // the castle loads first
         std::fprintf(stderr, "the game did not start playing\n");
         return false;
     }
@@ -236,12 +245,149 @@ bool endWithEscape(const XServer& server, Game& game) {
     return game.process->wait(status, 10s) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// When a quit's steps were seen, in milliseconds from the key press; -1: not within 10 s.
+struct QuitTimes {
+    double windowGone = -1;
+    double ended = -1;
+};
+
+// Polls until process `pid` has ended (it stays to be reaped by its owner), noting when no window
+// named `title` is left.
+QuitTimes timeQuit(const XServer& server, pid_t pid, const std::string& title, Clock::time_point start) {
+    QuitTimes times;
+    const auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    while (Clock::now() - start < 10s) {
+        if (times.windowGone < 0 && server.windowsNamed(title).empty()) times.windowGone = since();
+        if (hasEnded(pid)) {
+            times.ended = since();
+            if (times.windowGone < 0) times.windowGone = times.ended;
+            break;
+        }
+        std::this_thread::sleep_for(100us);
+    }
+    return times;
+}
+
+// Two spinning processes per core beside the game, for the object's life: a busy machine.
+class BusyMachine {
+public:
+    BusyMachine() {
+        const unsigned spinners = 2 * std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < spinners; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::atomic<unsigned long> spins{0};
+                for (;;) spins.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~BusyMachine() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// The floor of quitting: a process with a mapped, focused window that closes its connection and
+// ends the moment a key arrives, holding `heldBytes` of touched memory as the game holds its
+// pictures (the kernel frees it before the end is reported, at a cost that grows with it).
+QuitTimes referenceQuit(const XServer& server, std::size_t heldBytes) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char> held(heldBytes, 1);
+        Display* display = XOpenDisplay(server.displayName().c_str());
+        if (display == nullptr) _exit(1);
+        const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
+        XStoreName(display, window, "reference-quit");
+        XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+        XMapRaised(display, window);
+        for (XEvent event;;) {
+            XNextEvent(display, &event);
+            if (event.type == MapNotify) XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            if (event.type == KeyPress) break;
+        }
+        XCloseDisplay(display);
+        _exit(held[heldBytes / 2] == 1 ? 0 : 1);
+    }
+    QuitTimes times;
+    if (server.findWindow("reference-quit", 5s) != 0) {
+        std::this_thread::sleep_for(100ms);  // mapped and focused
+        const auto start = Clock::now();
+        server.pressKey(XK_Escape);
+        times = timeQuit(server, pid, "reference-quit", start);
+    }
+    if (times.ended < 0) kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return times;
+}
+
+// Escape in play to the game's end.
+QuitTimes gameQuit(const XServer& server, const std::string& path) {
+    Game game;
+    double unused = 0;
+    if (!startPlaying(server, path, game, 0, unused, unused)) return {};
+    std::this_thread::sleep_for(300ms);  // playing, the music on
+    const auto start = Clock::now();
+    server.pressKey(XK_Escape);
+    const QuitTimes times = timeQuit(server, game.process->pid(), "brask", start);
+    int status = 0;
+    game.process->wait(status, 10s);
+    return times;
+}
+
+struct QuitFigures {
+    std::vector<double> windowGone;  // sorted; -1 for a quit that failed
+    std::vector<double> ended;
+    static double median(const std::vector<double>& ms) { return ms.empty() ? 0 : ms[ms.size() / 2]; }
+    double max() const { return ended.empty() ? 0 : ended.back(); }
+    bool failed() const { return ended.empty() || ended.front() < 0; }
+};
+
+QuitFigures measureQuits(const std::function<QuitTimes()>& quitOnce, int quits) {
+    QuitFigures figures;
+    for (int i = 0; i < quits; ++i) {
+        const QuitTimes times = quitOnce();
+        figures.windowGone.push_back(times.windowGone);
+        figures.ended.push_back(times.ended);
+    }
+    std::sort(figures.windowGone.begin(), figures.windowGone.end());
+    std::sort(figures.ended.begin(), figures.ended.end());
+    return figures;
+}
+
+void printQuits(const char* what, const QuitFigures& game, const QuitFigures& bare, const QuitFigures& holding) {
+    const auto median = QuitFigures::median;
+    std::printf("  %s: window gone median %.1f ms; process ended median %.1f ms, max %.1f ms of %zu%s\n", what,
+                median(game.windowGone), median(game.ended), game.max(), game.ended.size(),
+                game.failed() ? " (A QUIT FAILED)" : "");
+    std::printf("    max / target %.0f ms = %.3f; ended median / floor's: bare %.1f ms = %.2f, holding the "
+                "same memory %.1f ms = %.2f\n",
+                targetQuitMs, game.max() / targetQuitMs, median(bare.ended),
+                median(bare.ended) > 0 ? median(game.ended) / median(bare.ended) : 0.0, median(holding.ended),
+                median(holding.ended) > 0 ? median(game.ended) / median(holding.ended) : 0.0);
+}
+
 int main(int argc, char** argv) {
     const int presses = argc > 1 ? std::max(20, std::atoi(argv[1])) : 120;
     const double idleSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const int quitCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    const std::string binary = argc > 4 ? argv[4] : BRASK_BINARY;
     brask::test::TempDir castle;
-    brask::bench::writeCastle(castle.path(), false, BRASK_BINARY, SAMPLE_SFX);
+    brask::bench::writeCastle(castle.path(), false, binary, SAMPLE_SFX);
     const std::string game = (std::filesystem::path(castle.path()) / "brask").string();
+    brask::test::TempDir bigCastle;
+    brask::bench::writeCastle(bigCastle.path(), true, binary, SAMPLE_SFX);
+    const std::string bigGame = (std::filesystem::path(bigCastle.path()) / "brask").string();
 
     auto hd = XServer::startXvfb({.width = 1920, .height = 1080, .depth = 24, .extraArgs = {}});
     const Figures reference = measureReference(*hd, presses);
@@ -257,6 +403,16 @@ int main(int argc, char** argv) {
     }
     const Figures windowed = measure(*hd, atHd.window, atHd.sample, presses, colour, viewColours);
     const bool endedHd = endWithEscape(*hd, atHd);
+
+    // The pictures the game holds: 192 views, the title and the game over, 640 x 480 x 4 bytes.
+    constexpr std::size_t picturesHeld = std::size_t(194) * 640 * 480 * 4;
+    QuitFigures floor[2], holding[2], quits[2];  // quiet, busy
+    for (int busy = 0; busy < 2; ++busy) {
+        std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
+        floor[busy] = measureQuits([&] { return referenceQuit(*hd, 0); }, quitCount);
+        holding[busy] = measureQuits([&] { return referenceQuit(*hd, picturesHeld); }, quitCount);
+        quits[busy] = measureQuits([&] { return gameQuit(*hd, bigGame); }, quitCount);
+    }
     hd.reset();
 
     auto uhd = XServer::startXvfb({.width = 3840, .height = 2160, .depth = 24, .extraArgs = {}});
@@ -272,18 +428,20 @@ int main(int argc, char** argv) {
     printLatency("  reference client       ", reference, presses);
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     bool met = true;
-    for (const auto& [what, f] : {std::pair{"1920 x 1080", &fullHd}, std::pair{"3840 x 2160", &fullUhd}}) {
-        const double toWindow = ratio(f->median(), windowed.median());
-        std::printf("  full screen %s: median / target %.0f ms = %.3f, p95 / target %.0f ms = %.3f, "
-                    "median / window's = %.2f (target <= %.1f), median / reference = %.2f\n",
-                    what, targetMedianMs, f->median() / targetMedianMs, targetP95Ms, f->p95() / targetP95Ms, toWindow,
-                    targetFullScreenRatio, ratio(f->median(), reference.median()));
-        met = met && f->missed == 0 && f->median() <= targetMedianMs && f->p95() <= targetP95Ms &&
-              f->median() <= targetFullScreenRatio * windowed.median();
+    for (const auto& [what, f, targetMedian] :
+         {std::tuple{"full screen 1920 x 1080", &fullHd, targetFullScreenMedianMs},
+          std::tuple{"full screen 3840 x 2160", &fullUhd, targetFullScreenMedianMs},
+          std::tuple{"window on 1920 x 1080  ", &windowed, targetWindowMedianMs}}) {
+        std::printf("  %s: median / target %.0f ms = %.3f, p95 / target %.0f ms = %.3f, median / reference = %.2f, "
+                    "median / window's = %.2f\n",
+                    what, targetMedian, f->median() / targetMedian, targetP95Ms, f->p95() / targetP95Ms,
+                    ratio(f->median(), reference.median()), ratio(f->median(), windowed.median()));
+        met = met && f->missed == 0 && f->median() <= targetMedian && f->p95() <= targetP95Ms;
     }
-    std::printf("  window: median / target %.0f ms = %.3f, median / reference = %.2f\n", targetMedianMs,
-                windowed.median() / targetMedianMs, ratio(windowed.median(), reference.median()));
-    met = met && windowed.missed == 0 && windowed.median() <= targetMedianMs;
+    std::printf("Escape in play to the end of the process (192 pictures loaded):\n");
+    printQuits("quiet machine", quits[0], floor[0], holding[0]);
+    printQuits("busy machine ", quits[1], floor[1], holding[1]);
+    for (const QuitFigures& q : quits) met = met && !q.failed() && q.max() <= targetQuitMs;
     if (idleSeconds > 0) {
         std::printf("Idle CPU of brask full screen at 1920 x 1080 over %.0f s (share of one core):\n", idleSeconds);
         std::printf("  title picture  %.3f %%, / target %.0f %% = %.3f\n", titleIdle, targetIdlePercent, titleIdle / targetIdlePercent);

@@ -6,8 +6,13 @@
 // lock-free hand-over stacks and rings.
 #include "audio/audio.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "audio/decode_worker.h"
@@ -52,10 +57,51 @@ void renderInto(void* mixer, std::int16_t* frames, std::size_t frameCount) {
 
 void shutdownAtExit() { shutdownAudio(); }
 
+// How long shutdownAudio waits for the decode worker, which a stuck file read can hold for ever.
+// It normally ends at once.
+constexpr auto workerStopBound = std::chrono::milliseconds(50);
+
+// The device is released on a thread of its own: closing it waits for SDL's thread, which first
+// lets the device's buffers drain (about 70 ms here, longer through some sound servers) and which
+// a hung sound server can hold in its write for ever. The game's thread does not wait for that;
+// a later initAudio does, before it opens SDL's audio again.
+struct DeviceRelease {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+};
+std::shared_ptr<DeviceRelease> pendingRelease;
+
+void waitForPendingRelease() {
+    if (!pendingRelease) return;
+    std::unique_lock hold(pendingRelease->lock);
+    pendingRelease->finished.wait(hold, [] { return pendingRelease->done; });
+    hold.unlock();
+    pendingRelease.reset();
+}
+
+// A thread object left joinable at the program's end would abort it: the thread is detached, and
+// `pendingRelease` tells when it is done.
+void releaseInBackground(std::unique_ptr<OutputDevice> device) {
+    auto release = std::make_shared<DeviceRelease>();
+    try {
+        std::thread([device = std::move(device), release]() mutable {
+            device.reset();
+            std::scoped_lock hold(release->lock);
+            release->done = true;
+            release->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the device is left to the program's end
+    }
+    pendingRelease = std::move(release);
+}
+
 }  // namespace
 
 void initAudio() {
     if (engine != nullptr) return;
+    waitForPendingRelease();
     auto fresh = std::make_unique<Engine>();
     if (!fresh->wakeup.valid()) return;
     fresh->device = OutputDevice::open(renderInto, &fresh->mixer);
@@ -95,12 +141,16 @@ ChannelHandle playSoundFile(const std::string& path) {
 
 void shutdownAudio() {
     if (engine == nullptr) return;
-    std::unique_ptr<Engine> closing(engine);
+    Engine* closing = engine;
     engine = nullptr;
-    closing->device.reset();  // silence at once; the device thread is gone after this
-    closing->worker.stop();
+    // Silence at once: once paused, SDL calls the mixer no more and plays silence until released.
+    closing->device->pause();
+    releaseInBackground(std::move(closing->device));
+    if (!closing->worker.stopWithin(workerStopBound)) {
+        return;  // the worker is stuck in a read and still holds voices: the engine is left to it
+    }
     for (SoundVoice* voice : closing->mixer.takeAllVoices()) delete voice;
-    // The modules, the worker and the wake-up go with `closing`.
+    delete closing;  // the modules, the worker and the wake-up with it
 }
 
 }  // namespace brask

@@ -28,7 +28,9 @@ void playChannel(ChannelHandle channel);
 // when it ends. Costs the game's thread only the opening of the file.
 ChannelHandle playSoundFile(const std::string& path);
 
-// Stops all sound at once and releases the device. Later calls are harmless.
+// Stops all sound at once and releases the device. Later calls are harmless. Returns within about
+// 80 ms even when the sound server or a file read hangs: the close then goes on behind, on a
+// thread of its own, and a later initAudio waits for it.
 void shutdownAudio();
 
 }  // namespace brask

@@ -6,7 +6,7 @@ namespace brask::audio {
 namespace {
 
 // Rings kept for reuse: enough for a burst of sounds, no more than 2 MB held while all is quiet.
-constexpr std::size_t kSpareRingsKept = 8;
+constexpr std::size_t spareRingsKept = 8;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ void DecodeWorker::serviceOnce() {
     freeFinished();
 }
 
-void DecodeWorker::releaseUnhanded() {
+void DecodeWorker::freeUnhanded() {
     adoptSubmitted();
     for (SoundVoice* voice : decoding_) {
         if (!voice->handedOver) delete voice;
@@ -56,14 +56,14 @@ void DecodeWorker::decodeAll() {
 void DecodeWorker::freeFinished() {
     for (SoundVoice* voice = mixer_.takeFinished(); voice != nullptr;) {
         SoundVoice* next = voice->link;
-        if (spareRings_.size() < kSpareRingsKept) spareRings_.push_back(voice->detachRing());
+        if (spareRings_.size() < spareRingsKept) spareRings_.push_back(voice->detachRing());
         delete voice;
         voice = next;
     }
 }
 
 std::unique_ptr<FrameRing> DecodeWorker::takeRing() {
-    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::kRingFrames);
+    if (spareRings_.empty()) return std::make_unique<FrameRing>(SoundVoice::ringFrames);
     std::unique_ptr<FrameRing> ring = std::move(spareRings_.back());
     spareRings_.pop_back();
     ring->reset();

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,16 +34,20 @@ public:
     bool start();
     // Takes ownership of an opened voice.
     void submit(SoundVoice* voice);
-    // Ends the thread and frees every voice the mixer never received. Call after the device is
-    // closed; voices the mixer holds are then its caller's to free.
+    // Ends the thread and frees every voice the mixer never received. Call once the mixer is no
+    // longer called (the device paused or closed); voices the mixer holds are then its caller's
+    // to free.
     void stop();
+    // The same, waiting at most `bound` for the thread, which a stuck file read can hold. False
+    // when it did not end in time: it is then left running, detached, with its voices; the worker
+    // and everything it uses must then never be destroyed.
+    bool stopWithin(std::chrono::milliseconds bound);
 
 private:
     void run();
     // One round of the worker's work: take new voices, decode, free what the mixer is done with.
     void serviceOnce();
-    // After the last round: frees every voice the mixer never received.
-    void releaseUnhanded();
+    void freeUnhanded();
     void adoptSubmitted();
     void decodeAll();
     void freeFinished();
@@ -52,6 +59,9 @@ private:
     std::vector<SoundVoice*> decoding_;  // worker thread only (and stop(), after the join)
     std::vector<std::unique_ptr<FrameRing>> spareRings_;  // worker thread only
     std::atomic<bool> stopping_{false};
+    std::mutex endLock_;
+    std::condition_variable ended_;
+    bool threadEnded_ = false;  // guarded by endLock_
     std::thread thread_;
 };
 

@@ -8,7 +8,7 @@ namespace brask::audio {
 
 void Mixer::render(std::int16_t* out, std::size_t frames) {
     while (frames > 0) {
-        std::size_t count = std::min(frames, kChunkFrames);
+        std::size_t count = std::min(frames, chunkFrames);
         renderChunk(out, count);
         out += count * 2;
         frames -= count;

@@ -20,9 +20,9 @@ namespace brask::audio {
 
 class Mixer {
 public:
-    static constexpr std::size_t kChunkFrames = 1024;  // frames summed per pass
+    static constexpr std::size_t chunkFrames = 1024;  // frames summed per pass
 
-    explicit Mixer(Wakeup& worker) : worker_(worker), mix_(kChunkFrames * 2), scratch_(kChunkFrames * 2) {}
+    explicit Mixer(Wakeup& worker) : worker_(worker), mix_(chunkFrames * 2), scratch_(chunkFrames * 2) {}
 
     // Game thread: the module stays in the mix (silent until started) until the device is closed.
     void addMusic(MusicModule* module) { music_.push(module); }

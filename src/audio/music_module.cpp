@@ -9,7 +9,7 @@ namespace brask::audio {
 
 std::unique_ptr<MusicModule> MusicModule::load(const std::string& path) {
     std::string bytes;
-    if (files::readWholeFile(path, kLargestModuleBytes, bytes) != files::ReadResult::ok) return nullptr;
+    if (files::readWholeFile(path, largestModuleBytes, bytes) != files::ReadResult::ok) return nullptr;
     return fromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -30,7 +30,7 @@ MusicModule::~MusicModule() { openmpt_module_destroy(module_); }
 void MusicModule::renderAdd(float* mix, float* scratch, std::size_t frames) {
     if (!playing_.load(std::memory_order_acquire)) return;
     std::size_t rendered =
-        openmpt_module_read_interleaved_float_stereo(module_, kOutputRate, frames, scratch);
+        openmpt_module_read_interleaved_float_stereo(module_, outputRate, frames, scratch);
     for (std::size_t i = 0; i < rendered * 2; ++i) mix[i] += scratch[i];
 }
 

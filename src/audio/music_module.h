@@ -21,10 +21,10 @@ class MusicModule {
 public:
     // The largest module file read (64 MB): far above any tune, low enough that a wrong file
     // cannot take the machine's memory. A larger file is refused unread, like a missing one.
-    static constexpr std::size_t kLargestModuleBytes = 64u << 20;
+    static constexpr std::size_t largestModuleBytes = 64u << 20;
 
     // Game thread. nullptr when the file is missing, not a regular file, larger than
-    // kLargestModuleBytes or not a module libopenmpt reads. The module is set to loop for ever.
+    // largestModuleBytes or not a module libopenmpt reads. The module is set to loop for ever.
     static std::unique_ptr<MusicModule> load(const std::string& path);
     // The same from `size` bytes in memory, which the caller keeps only for the call. Any thread.
     static std::unique_ptr<MusicModule> fromBytes(const std::uint8_t* bytes, std::size_t size);

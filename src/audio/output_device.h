@@ -2,8 +2,11 @@
 // device buffer of 1024 frames. SDL's own messages, and those of the system sound library it may
 // probe, are kept quiet: the game reports no audio trouble.
 //
-// Threads: open(), start() and the destructor run on the game's thread; the render function runs
-// on SDL's audio thread. The destructor returns only after the last call of the render function.
+// Threads: open(), start() and pause() run on the game's thread, the destructor on the game's thread
+// or another one (never two at once); the render function runs on SDL's audio thread. pause()
+// returns after the last call of the render function. The destructor waits for SDL's thread,
+// which lets the device's buffers drain first: tens of milliseconds, or for ever where a sound
+// server hangs.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,8 @@ public:
     OutputDevice& operator=(const OutputDevice&) = delete;
 
     void start();
+    // Silence from now on: the render function is not called again.
+    void pause();
 
 private:
     OutputDevice(RenderFunction render, void* user) : render_(render), user_(user) {}

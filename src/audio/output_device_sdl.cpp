@@ -7,7 +7,7 @@
 namespace brask::audio {
 namespace {
 
-constexpr Uint16 kBufferFrames = 1024;  // 23 ms: short enough for sound effects, long enough
+constexpr Uint16 bufferFrames = 1024;  // 23 ms: short enough for sound effects, long enough
                                         // that a busy machine does not starve the device
 
 // SDL writes its audio messages (for instance the disk driver's warnings) through its log, which
@@ -44,10 +44,10 @@ std::unique_ptr<OutputDevice> OutputDevice::open(RenderFunction render, void* us
     }
     std::unique_ptr<OutputDevice> device(new OutputDevice(render, user));
     SDL_AudioSpec wanted{};
-    wanted.freq = kOutputRate;
+    wanted.freq = outputRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 2;
-    wanted.samples = kBufferFrames;
+    wanted.samples = bufferFrames;
     wanted.callback = fill;
     wanted.userdata = device.get();
     SDL_AudioSpec obtained{};
@@ -68,6 +68,10 @@ OutputDevice::~OutputDevice() {
 }
 
 void OutputDevice::start() { sdl()->PauseAudioDevice(device_, 0); }
+
+// SDL pauses under the lock it holds around each call of the callback, never around the driver's
+// own waits or writes: this cannot hang on the sound server.
+void OutputDevice::pause() { sdl()->PauseAudioDevice(device_, 1); }
 
 void OutputDevice::fill(void* self, std::uint8_t* bytes, int length) {
     auto* device = static_cast<OutputDevice*>(self);

@@ -7,7 +7,7 @@
 
 namespace brask::audio {
 
-inline constexpr int kOutputRate = 44100;  // frames per second of everything the mixer adds up
+inline constexpr int outputRate = 44100;  // frames per second of everything the mixer adds up
 
 // Full scale is 1.0. The sum is clipped to -1 .. 1 (a loud moment flattens instead of wrapping
 // round), scaled by 32767 and rounded to the nearest integer, ties to even. NaN becomes silence.

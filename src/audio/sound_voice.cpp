@@ -11,8 +11,8 @@
 namespace brask::audio {
 namespace {
 
-constexpr int kDecodeBlockFrames = 4096;
-constexpr int kHighestSourceRate = 384000;  // beyond any real recording; guards the resampler
+constexpr int decodeBlockFrames = 4096;
+constexpr int highestSourceRate = 384000;  // beyond any real recording; guards the resampler
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::size_t readSource(void* into, std::size_t size, std::size_t count, void* so
 
 std::unique_ptr<SoundVoice> SoundVoice::open(const std::string& path) {
     files::ReadOnlyFile file;
-    if (!file.open(path) || file.size() > kLargestSoundBytes) return nullptr;
+    if (!file.open(path) || file.size() > largestSoundBytes) return nullptr;
     return fromSource(std::make_unique<FileSource>(std::move(file)));
 }
 
@@ -85,7 +85,7 @@ std::unique_ptr<SoundVoice> SoundVoice::fromSource(std::unique_ptr<SoundSource> 
     voice->fileOpen_ = true;
     const vorbis_info* info = ov_info(&voice->file_, -1);
     if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate <= 0 ||
-        info->rate > kHighestSourceRate) {
+        info->rate > highestSourceRate) {
         return nullptr;
     }
     voice->sourceRate_ = static_cast<int>(info->rate);
@@ -100,14 +100,14 @@ SoundVoice::~SoundVoice() {
 
 void SoundVoice::decode() {
     if (ended_.load(std::memory_order_relaxed) || !ring_) return;
-    if (sourceRate_ != kOutputRate && resampler_ == nullptr && !sourceDone_) {
+    if (sourceRate_ != outputRate && resampler_ == nullptr && !sourceDone_) {
         // Converted in the source's own channels: a mono sound is spread to both sides afterwards.
         const SdlLibrary* library = sdl();
         resampler_ = library == nullptr
                          ? nullptr
                          : library->NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(sourceChannels_),
                                                    sourceRate_, AUDIO_F32SYS,
-                                                   static_cast<Uint8>(sourceChannels_), kOutputRate);
+                                                   static_cast<Uint8>(sourceChannels_), outputRate);
         if (resampler_ == nullptr) finishSource();  // no converter: the sound is skipped
     }
     for (;;) {
@@ -116,7 +116,7 @@ void SoundVoice::decode() {
             if (pending_.empty()) ended_.store(true, std::memory_order_release);
             return;
         }
-        if (pending_.size() / 2 > kFadeFrames) return;  // the ring is full
+        if (pending_.size() / 2 > fadeFrames) return;  // the ring is full
         decodeBlock();
     }
 }
@@ -128,7 +128,7 @@ bool SoundVoice::primed() const {
 void SoundVoice::decodeBlock() {
     float** channels = nullptr;
     int link = 0;
-    long frames = ov_read_float(&file_, &channels, kDecodeBlockFrames, &link);
+    long frames = ov_read_float(&file_, &channels, decodeBlockFrames, &link);
     if (frames == OV_HOLE) return;  // a gap in the data: decoding goes on after it
     const vorbis_info* info = frames > 0 ? ov_info(&file_, link) : nullptr;
     // A later link of a chained file in another format would need a new converter mid-sound; the
@@ -184,7 +184,7 @@ void SoundVoice::finishSource() {
     // Fade the last frames linearly: the j-th of the last n frames keeps (n - j) / n of itself, so
     // the final frame is 1/n of its value and the step down to silence after it is small.
     std::size_t frames = pending_.size() / 2;
-    std::size_t n = std::min(frames, kFadeFrames);
+    std::size_t n = std::min(frames, fadeFrames);
     for (std::size_t j = 0; j < n; ++j) {
         float gain = static_cast<float>(n - j) / static_cast<float>(n);
         pending_[(frames - n + j) * 2] *= gain;
@@ -194,7 +194,7 @@ void SoundVoice::finishSource() {
 
 void SoundVoice::commitPending() {
     std::size_t frames = pending_.size() / 2;
-    std::size_t held = sourceDone_ ? 0 : std::min(frames, kFadeFrames);
+    std::size_t held = sourceDone_ ? 0 : std::min(frames, fadeFrames);
     std::size_t count = std::min(frames - held, ring_->writable());
     if (count == 0) return;
     ring_->write(pending_.data(), count);
@@ -211,7 +211,7 @@ bool SoundVoice::mixInto(float* mix, std::size_t frames) {
 }
 
 bool SoundVoice::wantsMore() const {
-    return !ended_.load(std::memory_order_relaxed) && ring_->readable() < kRingFrames / 2;
+    return !ended_.load(std::memory_order_relaxed) && ring_->readable() < ringFrames / 2;
 }
 
 }  // namespace brask::audio

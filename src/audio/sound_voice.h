@@ -28,17 +28,17 @@ class SoundVoice {
 public:
     // Frames of decoded sound kept ahead of the device (0.74 s). A sound no longer than this is
     // decoded completely before it starts.
-    static constexpr std::size_t kRingFrames = 32768;
+    static constexpr std::size_t ringFrames = 32768;
     // Frames over which the sound's own last moment fades to silence, so that a sound cut off
     // mid-wave ends without a click (2.9 ms).
-    static constexpr std::size_t kFadeFrames = 128;
+    static constexpr std::size_t fadeFrames = 128;
 
     // The largest sound file opened (16 MB, a quarter of an hour of Ogg Vorbis at 128 kbit/s): event
     // sounds are a few seconds. A larger file is refused unread, like a missing one.
-    static constexpr std::uint64_t kLargestSoundBytes = 16u << 20;
+    static constexpr std::uint64_t largestSoundBytes = 16u << 20;
 
     // Game thread. nullptr when the file is missing, not a regular file, larger than
-    // kLargestSoundBytes, not Ogg Vorbis, or neither mono nor stereo. The file stays open and is
+    // largestSoundBytes, not Ogg Vorbis, or neither mono nor stereo. The file stays open and is
     // read as the sound plays.
     static std::unique_ptr<SoundVoice> open(const std::string& path);
     // The same from Ogg bytes in memory, which the voice keeps. Any thread.
@@ -89,7 +89,7 @@ private:
     int sourceChannels_ = 0;
     _SDL_AudioStream* resampler_ = nullptr;  // null when the file is already at the output rate
     std::unique_ptr<FrameRing> ring_;
-    std::vector<float> pending_;  // converted frames not yet in the ring: the last kFadeFrames wait
+    std::vector<float> pending_;  // converted frames not yet in the ring: the last fadeFrames wait
                                   // here until the end of the sound is known
     std::vector<float> scratch_;    // one block in the source's channels
     std::vector<float> resampled_;  // the same after rate conversion

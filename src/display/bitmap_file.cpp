@@ -20,23 +20,4 @@ std::span<const std::uint8_t> PictureFile::bytesAt(std::uint64_t at, std::size_t
     return {buffer_.data(), file_->readAt(at, buffer_.data(), count)};
 }
 
-int decodeBitmapFile(const std::string& path, const PixelTarget& target) {
-    if (!targetUsable(target)) return bitmapNoTarget;
-    std::vector<std::uint8_t> buffer;
-    PictureFile file(buffer);
-    if (!file.open(normaliseBitmapPath(path))) return bitmapCannotOpen;
-    BitmapLayout layout;
-    if (parseBitmapHeader(file, layout) != bitmapLoaded) return bitmapUnreadable;
-    return decodeBitmapPixels(file, layout, target);
-}
-
-int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer) {
-    files::ReadOnlyFile file;
-    if (!file.open(path)) return bitmapCannotOpen;
-    if (file.size() > pictureReadLimit) return bitmapUnreadable;
-    buffer.resize(static_cast<std::size_t>(file.size()));
-    buffer.resize(file.readAt(0, buffer.data(), buffer.size()));
-    return bitmapLoaded;
-}
-
 }  // namespace brask::bitmap

@@ -129,10 +129,6 @@ private:
     std::vector<std::uint8_t>& buffer_;
 };
 
-// Decodes a picture file into the target as loadBitmap does, without a screen: bitmapLoaded,
-// bitmapCannotOpen, bitmapUnreadable, or bitmapNoTarget for an unusable target.
-int decodeBitmapFile(const std::string& path, const PixelTarget& target);
-
 // Reads and checks the file and bitmap headers, the colour table and the masks. Returns
 // bitmapLoaded with `layout` filled, or bitmapUnreadable when anything is refused or missing.
 int parseBitmapHeader(PictureSource& file, BitmapLayout& layout);
@@ -144,11 +140,6 @@ int parseBitmapHeader(std::span<const std::uint8_t> file, BitmapLayout& layout);
 int decodeBitmapPixels(PictureSource& file, const BitmapLayout& layout, const PixelTarget& target);
 int decodeBitmapPixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
                        const PixelTarget& target);
-
-// Reads a whole regular file into `buffer` (resized to the file's length). Returns bitmapLoaded,
-// bitmapCannotOpen when it cannot be opened or is not a regular file (a FIFO or a directory is
-// refused without blocking), or bitmapUnreadable, unread, when it is larger than pictureReadLimit.
-int readBitmapFile(const char* path, std::vector<std::uint8_t>& buffer);
 
 // The game's path rule: the other platform's separator (a backslash on Linux) turned into this one's.
 std::string normaliseBitmapPath(std::string_view path);

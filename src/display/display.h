@@ -24,6 +24,7 @@ using Colour = std::uint32_t;
 inline constexpr Colour maskColour = 0x00FF00FF;         // transparent key (red, green, blue only)
 inline constexpr Colour defaultForeground = 0xFFFFFFFF;  // text colour, printLine glyphs
 inline constexpr Colour defaultBackground = 0xFF000000;  // new screen, printLine cells
+inline constexpr Colour newImageColour = 0xFF000000 | maskColour;  // what createImage fills with
 
 enum class PutMode { opaque, transparent };
 
@@ -47,10 +48,11 @@ struct Image {
 // Real coordinate to pixel: halves round away from zero (0.5 -> 1, -0.5 -> -1).
 int toPixel(double v);
 
-// Opens the screen: width x height pixels, 32 bits per pixel, `pages` frame buffers (page 0 is
-// drawn and shown), flags fullScreen / alphaPrimitives; refreshRate 0 keeps the display's rate.
-// Full screen falls back to a centred window. Returns 1 when no screen could be opened; the
-// reason has then been written as one line on standard error.
+// Opens the screen: width x height pixels, flags fullScreen / alphaPrimitives. Full screen falls
+// back to a centred window. Returns 1 when no screen could be opened; the reason has then been
+// written as one line on standard error. `depth`, `pages` and `refreshRate` are accepted and
+// ignored: the screen is always 32 bits per pixel with one page, drawn on and shown, at the
+// display's own rate.
 int openScreen(int width, int height, int depth, int pages, int flags, int refreshRate);
 
 // Closes the screen: stops presentation, leaves full screen, removes the window.
@@ -60,7 +62,7 @@ void closeScreen();
 // Hides the pointer while it is over the screen.
 void hideMouseCursor();
 
-// A new image filled with 0xFFFF00FF (maskColour at alpha 255), or null when no screen is open
+// A new image filled with newImageColour (maskColour at alpha 255), or null when no screen is open
 // or a size is not positive.
 std::unique_ptr<Image> createImage(int width, int height);
 

@@ -80,6 +80,22 @@ void discardScreen(Screen& s) {
     s.cursor = {};
 }
 
+// One count of the frame lock: the first takes the display lock. Screen open.
+void holdFrame(Screen& s) {
+    if (s.lockCount == 0) {
+        detail::displayLock().lock();
+    }
+    ++s.lockCount;
+}
+
+// Gives one count back: the last presents the changed rows and releases the display lock.
+void releaseFrame(Screen& s) {
+    if (--s.lockCount == 0) {
+        presentChangedRows(s);
+        detail::displayLock().unlock();
+    }
+}
+
 std::string executableTitle() {
     std::string title = detail::windowTitleFromPath(files::executablePath());
     return title.empty() ? std::string("brask") : title;
@@ -125,10 +141,7 @@ DrawScope::DrawScope() : page_(nullptr) {
     if (!s.open) {
         return;
     }
-    if (s.lockCount == 0) {
-        displayLock().lock();
-    }
-    ++s.lockCount;
+    holdFrame(s);
     page_ = &s.page;
 }
 
@@ -136,11 +149,7 @@ DrawScope::~DrawScope() {
     if (page_ == nullptr) {
         return;
     }
-    Screen& s = screen();
-    if (--s.lockCount == 0) {
-        presentChangedRows(s);
-        displayLock().unlock();
-    }
+    releaseFrame(screen());
 }
 
 bool DrawScope::blends() const { return (screen().flags & alphaPrimitives) != 0; }
@@ -250,7 +259,7 @@ std::unique_ptr<Image> createImage(int width, int height) {
         image->width = width;
         image->height = height;
         image->pitch = imagePitch(width);
-        image->pixels.assign(static_cast<std::size_t>(height) * (image->pitch / 4), 0xFFFF00FFu);
+        image->pixels.assign(static_cast<std::size_t>(height) * (image->pitch / 4), newImageColour);
         return image;
     } catch (const std::bad_alloc&) {
         return nullptr;  // too large to exist: there is nothing to work on
@@ -259,13 +268,9 @@ std::unique_ptr<Image> createImage(int width, int height) {
 
 void lockScreen() {
     Screen& s = screen();
-    if (!s.open) {
-        return;
+    if (s.open) {
+        holdFrame(s);
     }
-    if (s.lockCount == 0) {
-        detail::displayLock().lock();
-    }
-    ++s.lockCount;
 }
 
 void unlockScreen(int firstRow, int lastRow) {
@@ -291,10 +296,7 @@ void unlockScreen(int firstRow, int lastRow) {
     if (firstRow <= lastRow && lastRow <= lastOnScreen) {
         markRows(s, firstRow, lastRow);
     }
-    if (--s.lockCount == 0) {
-        presentChangedRows(s);
-        detail::displayLock().unlock();
-    }
+    releaseFrame(s);
 }
 
 int putImage(double x, double y, const Image* image, PutMode mode) {

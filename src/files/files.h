@@ -79,7 +79,9 @@ ReadResult readWholeFile(const std::string& path, std::size_t limit, std::string
 bool isReadableRegularFile(const std::string& path);
 
 // The running program's path, absolute, with symbolic links resolved, of any length the system
-// gives; empty when it cannot be found.
+// gives; empty when it cannot be found. The game finds its castle beside it; the game's tests
+// define their own to point it at a directory they made (each platform's definition has its own
+// object file).
 std::string executablePath();
 
 }  // namespace brask::files

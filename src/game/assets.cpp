@@ -1,25 +1,23 @@
-// The files beside the executable: the directory, the picture names and the picture loads.
-#include <cstdio>
-#include <filesystem>
+// The castle's pictures beside the executable: their paths and their loads.
+#include "game/assets.h"
 
+#include <cstdio>
+
+#include "files/files.h"
 #include "game/castle_layout.h"
-#include "game/game.h"
+#include "game/failure_notice.h"
+#include "game/program_dir.h"
 
 namespace brask {
 
-std::string programDir() {
-    const std::string path = executablePath();
-    // The system's own separator: "\\" in a Windows module name, "/" elsewhere.
-    const std::size_t slash = path.rfind(static_cast<char>(std::filesystem::path::preferred_separator));
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
+namespace {
 
-std::string_view facingLetter(Direction facing) {
-    return layout::isFacing(facing) ? layout::facingLetters[facing] : std::string_view();
-}
+std::unique_ptr<Image> newPicture() { return createImage(layout::pictureWidth, layout::pictureHeight); }
+
+}  // namespace
 
 std::string viewPicturePath(int x, int y, Direction facing) {
-    return programDir() + "/" + layout::viewPictureName(x, y, facing);
+    return castlePath(layout::viewPictureName(x, y, facing));
 }
 
 // Tested in the order north, west, south, east, so the line names the first missing one. This runs
@@ -41,23 +39,23 @@ bool viewPicturesPresent(int x, int y) {
 
 void loadViewImages(ViewImages& viewImages, int x, int y) {
     for (Direction facing = 0; facing < 4; ++facing) {
-        auto image = createImage(640, 480);
+        auto image = newPicture();
         if (image) loadBitmap(viewPicturePath(x, y, facing), image.get());
         viewImages.images[x][y][facing] = std::move(image);
     }
 }
 
 std::unique_ptr<Image> loadGameOverImage() {
-    auto image = createImage(640, 480);
+    auto image = newPicture();
     // A null target would mean the screen.
-    if (image) loadBitmap(programDir() + "/" + std::string(layout::gameOverPictureName), image.get());
+    if (image) loadBitmap(castlePath(layout::gameOverPictureName), image.get());
     return image;
 }
 
 // As a frame of its own: presented at its unlock, not at the display thread's next pass.
 void showTitlePicture() {
     lockScreen();
-    loadBitmap(programDir() + "/" + std::string(layout::titlePictureName), nullptr);
+    loadBitmap(castlePath(layout::titlePictureName), nullptr);
     unlockScreen(-1, -1);
 }
 

@@ -1,5 +1,4 @@
-// The game data file: a flat sequence of fields and lines whose meaning comes only from the
-// order in which the game reads them. Nothing here reports a format error.
+// The game data file: the reader's fields and lines, the number rules and the reading operations.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,7 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "game/game.h"
+#include "game/castle_layout.h"
+#include "game/game_file.h"
 
 namespace brask {
 
@@ -290,9 +290,11 @@ std::int32_t convertIntField(std::string_view field) {
 
 // ---- the three reading operations -----------------------------------------------------------
 
-bool readMazeGrid(GameFileReader& reader, MazeGrid& grid, const WalkableCellHandler& onWalkableCell) {
+bool readMazeGrid(GameFileReader& reader, MazeGrid& grid, const WalkableCellHandler& onWalkableCell,
+                  GameFileSource* source) {
     for (int y = 0; y < gridHeight; ++y) {
         for (int x = 0; x < gridWidth; ++x) {
+            if (source) source->cellLines[y][x] = reader.line();
             grid.set(x, y, reader.readIntField());
             if (grid.at(x, y) != 0 && onWalkableCell && !onWalkableCell(x, y)) return false;
         }
@@ -300,7 +302,8 @@ bool readMazeGrid(GameFileReader& reader, MazeGrid& grid, const WalkableCellHand
     return true;
 }
 
-PlayerState readStart(GameFileReader& reader) {
+PlayerState readStart(GameFileReader& reader, GameFileSource* source) {
+    if (source) source->startLine = reader.line();
     PlayerState start;
     start.x = reader.readIntField();
     start.y = reader.readIntField();
@@ -308,49 +311,69 @@ PlayerState readStart(GameFileReader& reader) {
     return start;
 }
 
+std::optional<Direction> facingOfField(std::string_view field) {
+    const std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    return layout::facingOfLetter(field.substr(first, field.find_last_not_of(' ') - first + 1));
+}
+
 namespace {
 
-std::string trimSpacesLowered(std::string text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-void readFacingLetter(GameFileReader& reader, EventRecord& record) {
-    const std::string letter = trimSpacesLowered(reader.readTextField());
-    if (letter == "n") record.facing = 0;
-    else if (letter == "s") record.facing = 2;
-    else if (letter == "w") record.facing = 1;
-    else if (letter == "e") record.facing = 3;
-}
-
-void readEventRecord(GameFileReader& reader, EventRecord& record) {
-    reader.readLine();  // the separator line: any text, dropped
+void readEventRecord(GameFileReader& reader, EventRecord& record, EventRecordSource* source) {
+    if (source) source->separatorLine = reader.line();
+    const std::string separator = reader.readLine();  // any text, dropped
+    if (source) source->fieldLine = reader.line();
     record.y = reader.readIntField();
     record.x = reader.readIntField();
-    readFacingLetter(reader, record);
+    const std::string facingText = reader.readTextField();
+    if (const auto facing = facingOfField(facingText)) record.facing = *facing;
     record.trigger = reader.readTextField();
-    record.fatal = !record.trigger.empty() && record.trigger.back() == '%';
+    record.fatal = !record.trigger.empty() && record.trigger.back() == layout::fatalSuffix;
     if (record.fatal) record.trigger.pop_back();
     record.sound = reader.readTextField();
     record.text = reader.readLine();
+    if (source) {
+        source->facingText = facingText;
+        source->blank = separator.empty() && record.y == 0 && record.x == 0 && facingText.empty() &&
+                        record.trigger.empty() && !record.fatal && record.sound.empty() && record.text.empty();
+    }
+}
+
+// A new entry at the end of the source's records, or none when nobody asked.
+EventRecordSource* nextRecordSource(GameFileSource* source) {
+    return source ? &source->records.emplace_back() : nullptr;
 }
 
 }  // namespace
 
 // Reading stops after the 51st record: records past it have no slot, and a file that goes on for
-// ever (millions of records, or of empty lines) then costs nothing more.
-void readEventTable(GameFileReader& reader, EventTable& events) {
+// ever (millions of records, or of empty lines) then costs nothing more. Only a tool that asks
+// where the records stand reads on.
+void readEventTable(GameFileReader& reader, EventTable& events, GameFileSource* source) {
     int index = 0;
     while (index < eventSlots && !reader.atEnd()) {
-        readEventRecord(reader, events.slots[index]);
+        readEventRecord(reader, events.slots[index], nextRecordSource(source));
         ++index;
     }
     events.count = index;
+    if (!source) return;
+    EventRecord unkept;
+    while (!reader.atEnd()) readEventRecord(reader, unkept, nextRecordSource(source));
+}
+
+bool readGameData(GameFileReader& reader, GameData& data, const WalkableCellHandler& onWalkableCell,
+                  GameFileSource* source) {
+    if (!readMazeGrid(reader, data.grid, onWalkableCell, source)) return false;
+    data.start = readStart(reader, source);
+    readEventTable(reader, data.events, source);
+    return true;
+}
+
+bool readGameFile(const std::string& path, GameData& data, GameFileSource* source) {
+    GameFileReader reader;
+    if (!reader.open(path)) return false;
+    readGameData(reader, data, nullptr, source);
+    return true;
 }
 
 }  // namespace brask

@@ -1,13 +1,24 @@
 // The program's spine: start-up, then title, play and game over without end.
+#include "game/game_flow.h"
+
 #include "audio/audio.h"
-#include "game/game.h"
+#include "display/display.h"
+#include "game/assets.h"
+#include "game/castle_layout.h"
+#include "game/failure_notice.h"
+#include "game/game_file.h"
+#include "game/maze.h"
+#include "game/program_dir.h"
+#include "game/scene.h"
+#include "keyboard/keyboard.h"
 
 namespace brask {
 
 namespace {
 
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
+// The screen shows one picture at a time, whole.
+constexpr int screenWidth = layout::pictureWidth;
+constexpr int screenHeight = layout::pictureHeight;
 
 // Everything the game holds for its whole run. It lives in runGame and is released when runGame
 // returns, so that nothing of the game's own is left on the heap at exit: LeakSanitizer then has
@@ -45,7 +56,7 @@ bool startUp(GameFileReader& reader, LoadedGame& game) {
     hideMouseCursor();
     showTitlePicture();
     initAudio();
-    game.music = loadMusic(programDir() + "/sfx/tombreel.mo3");
+    game.music = loadMusic(castlePath(layout::musicName));
     game.gameOver = loadGameOverImage();
     loadEveryViewPicture(game.data.grid, game.views);
     game.data.start = readStart(reader);
@@ -81,7 +92,7 @@ bool isQuitKey(std::string_view key) { return key == "\x1b" || key == "\xff" "h"
 
 int runGame() {
     GameFileReader reader;
-    if (!reader.open(programDir() + "/game.txt")) {
+    if (!reader.open(castlePath(layout::gameFileName))) {
         printLine("Can't locate game file!");
         showFailureNotice("Can't locate game file!");
         return 1;
@@ -105,6 +116,7 @@ int runGame() {
         showTitlePicture();
     }
     shutdownAudio();
+    closeScreen();  // gone for the player now, before the pictures are freed
     return 0;
 }
 

@@ -1,2 +1,2 @@
-#include "game/game.h"
+#include "game/game_flow.h"
 int main() { return brask::runGame(); }

@@ -1,6 +1,6 @@
 // The player's place in the maze and the cursor keys that move it.
 #include "game/castle_layout.h"
-#include "game/game.h"
+#include "game/maze.h"
 
 namespace brask {
 
@@ -11,16 +11,10 @@ constexpr char downKey = 'P';
 constexpr char leftKey = 'K';
 constexpr char rightKey = 'M';
 
-bool isValidFacing(Direction facing) { return layout::isFacing(facing); }
-
-// Any facing, even one read out of range, lands in 0..3 after a turn; reduced first so that no
-// value from the data file can overflow.
-Direction turned(Direction facing, int by) { return (facing % 4 + by + 4) % 4; }
-
 // A facing outside 0..3 has no direction to step in. The sum is formed in 64 bits: a start read
 // from the data file may lie anywhere in the 32-bit range.
 bool tryStep(PlayerState& player, const MazeGrid& grid, int sign) {
-    if (!isValidFacing(player.facing)) return false;
+    if (!layout::isFacing(player.facing)) return false;
     const layout::Step step = layout::forwardStep[player.facing];
     const std::int64_t x = std::int64_t{player.x} + sign * step.dx;
     const std::int64_t y = std::int64_t{player.y} + sign * step.dy;
@@ -40,7 +34,7 @@ bool isWalkable(const MazeGrid& grid, int x, int y) {
 }
 
 bool isShowablePosition(const MazeGrid& grid, const PlayerState& player) {
-    return isWalkable(grid, player.x, player.y) && isValidFacing(player.facing);
+    return isWalkable(grid, player.x, player.y) && layout::isFacing(player.facing);
 }
 
 bool applyMoveKey(PlayerState& player, const MazeGrid& grid, std::string_view key) {
@@ -48,8 +42,8 @@ bool applyMoveKey(PlayerState& player, const MazeGrid& grid, std::string_view ke
     switch (key[1]) {
         case upKey: return tryStep(player, grid, +1);
         case downKey: return tryStep(player, grid, -1);
-        case leftKey: player.facing = turned(player.facing, +1); return true;
-        case rightKey: player.facing = turned(player.facing, -1); return true;
+        case leftKey: player.facing = layout::leftOf(player.facing); return true;
+        case rightKey: player.facing = layout::rightOf(player.facing); return true;
         default: return false;
     }
 }

@@ -1,6 +1,10 @@
 // One frame of play: the view, the minimap, the text panel and the first matching event spot.
+#include "game/scene.h"
+
 #include "audio/audio.h"
-#include "game/game.h"
+#include "game/castle_layout.h"
+#include "game/maze.h"
+#include "game/program_dir.h"
 
 namespace brask {
 
@@ -9,27 +13,19 @@ namespace {
 int boxLeft(int x) { return 5 + 10 * x; }
 int boxTop(int y) { return 5 + 10 * y; }
 
-std::string lowerCased(std::string_view key) {
-    std::string lowered(key);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
 // A position without a view picture (off the grid, on a wall, or a facing outside 0..3, all
 // possible only through the start line of the data file) shows a black view.
 void drawView(const PlayerState& player, const GameData& gameData, const ViewImages& viewImages) {
     if (isShowablePosition(gameData.grid, player)) {
         putImage(0, 0, viewImages.at(player.x, player.y, player.facing), PutMode::opaque);
     } else {
-        fillBox(0, 0, 639, 479, defaultBackground);
+        fillBox(0, 0, layout::pictureWidth - 1, layout::pictureHeight - 1, defaultBackground);
     }
 }
 
 void playEventSound(const EventRecord& slot) {
-    const std::string name = eventSoundName(slot);
-    if (isSafeSoundName(name)) playSoundFile(programDir() + "/sfx/" + name + ".ogg");
+    const std::string name = layout::eventSoundName(slot.fatal, slot.sound);
+    if (layout::isSafeSoundName(name)) playSoundFile(castlePath(layout::soundFileName(name)));
 }
 
 }  // namespace
@@ -46,11 +42,11 @@ void drawMinimap(const PlayerState& player, const MazeGrid& grid) {
 }
 
 int matchEvent(const PlayerState& player, std::string_view key, const EventTable& events) {
-    const std::string lowered = lowerCased(key);
+    const std::string lowered = layout::lowerCased(key);
     for (int i = 0; i < eventSlots; ++i) {
         const EventRecord& slot = events.slots[i];
         if (slot.x != player.x || slot.y != player.y || slot.facing != player.facing) continue;
-        if (slot.trigger == lowered || slot.trigger == "_") return i;
+        if (slot.trigger == lowered || slot.trigger == layout::everyFrameTrigger) return i;
     }
     return -1;
 }
@@ -65,24 +61,11 @@ void drawEventText(std::string_view text) {
     drawText(textLeft, lineY, text, textColour);
 }
 
-std::string eventSoundName(const EventRecord& slot) {
-    std::string name;
-    if (slot.fatal) name = "die";
-    if (slot.sound != "-") name = slot.sound;
-    return name;
-}
-
-// The name comes from the data file and is put into a path: it must not lead out of sfx/.
-bool isSafeSoundName(std::string_view name) {
-    if (name.empty() || name == "..") return false;
-    return name.find_first_of("/\\") == std::string_view::npos;
-}
-
 bool drawScene(const PlayerState& player, std::string_view key, const GameData& gameData,
                const ViewImages& viewImages) {
     drawView(player, gameData, viewImages);
     drawMinimap(player, gameData.grid);
-    fillBox(0, panelTop, 639, 479, panelColour);
+    fillBox(0, panelTop, layout::pictureWidth - 1, layout::pictureHeight - 1, panelColour);
 
     const int matched = matchEvent(player, key, gameData.events);
     if (matched < 0) {

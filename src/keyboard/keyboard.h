@@ -15,18 +15,20 @@ namespace brask {
 using KeyString = std::string;
 
 // What the queue holds: 0 nothing; 1..255 a character byte; 256 window close (Linux); 257..276 an
-// extended key by its position in extendedKeyLetters (key_post.h); c * 256 + 255 an extended key with code
-// byte c (Windows).
+// extended key by its position in extendedKeyLetters (key_post.h); c * 256 + 255 an extended key with
+// code byte c (Windows).
 using KeyCode = std::int32_t;
 
 // Takes one key from the queue; empty when none is waiting. Never blocks.
 KeyString pollKey();
 
-// Blocks until a key is queued (polling every 20 ms), takes it and returns its code.
+// Blocks until a key is queued, takes it and returns its code the moment it is there.
 KeyCode waitKey();
 
-// Sleeps `ms` milliseconds. -1: until a key arrives; >= 100: in 50 ms steps, returning early when
-// a key arrives; 0..99: plainly. Never takes a key from the queue.
+// Sleeps `ms` milliseconds, or less: a key posted since the last take ends the sleep at once.
+// -1: until a key arrives. 1..99: the arrival is left for the next take, so the next short sleep
+// ends at once too until the key is taken; -1 and >= 100 count it as seen. Never takes a key from
+// the queue.
 void sleepMs(std::int32_t ms);
 
 }  // namespace brask

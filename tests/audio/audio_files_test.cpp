@@ -85,11 +85,11 @@ TEST(AudioBytes, JunkIsNoModuleAndNoSound) {
 
 // Every frame a voice gives, decoded on this thread.
 std::vector<float> playWhole(SoundVoice& voice) {
-    voice.attachRing(std::make_unique<audio::FrameRing>(SoundVoice::kRingFrames));
-    std::vector<float> mix(2 * SoundVoice::kRingFrames, 0.0f);
+    voice.attachRing(std::make_unique<audio::FrameRing>(SoundVoice::ringFrames));
+    std::vector<float> mix(2 * SoundVoice::ringFrames, 0.0f);
     while (!voice.decoded()) voice.decode();
     std::size_t frames = 0;
-    for (bool more = true; more && frames < SoundVoice::kRingFrames; frames += 512) {
+    for (bool more = true; more && frames < SoundVoice::ringFrames; frames += 512) {
         more = voice.mixInto(mix.data() + 2 * frames, 512);
     }
     mix.resize(2 * frames);  // the last block ends in silence after the sound
@@ -116,10 +116,10 @@ TEST(AudioFiles, FilesOverTheirLimitAreRefusedLikeMissingOnes) {
     TestFiles files;
     const std::vector<std::uint8_t> tune = tuneBytes();
     const std::vector<std::uint8_t> sound = soundBytes();
-    const std::string soundAtLimit = paddedFile(files, "at-limit.ogg", sound, SoundVoice::kLargestSoundBytes);
-    const std::string soundOver = paddedFile(files, "over.ogg", sound, SoundVoice::kLargestSoundBytes + 1);
+    const std::string soundAtLimit = paddedFile(files, "at-limit.ogg", sound, SoundVoice::largestSoundBytes);
+    const std::string soundOver = paddedFile(files, "over.ogg", sound, SoundVoice::largestSoundBytes + 1);
     const std::string zeros = paddedFile(files, "zeros.ogg", {}, 1ull << 30);
-    const std::string tuneOver = paddedFile(files, "over.mo3", tune, MusicModule::kLargestModuleBytes + 1);
+    const std::string tuneOver = paddedFile(files, "over.mo3", tune, MusicModule::largestModuleBytes + 1);
     const std::string bigZeros = paddedFile(files, "zeros.mo3", {}, 4ull << 30);
     const std::string tuneFile = files.write("tune.mo3", tune);
     const auto peakKilobytes = [] {

@@ -2,7 +2,10 @@
 // own environment and SDL, and the raw samples it wrote are compared here, frame by frame, with
 // what libopenmpt and libvorbisfile decode from the same files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -25,11 +28,11 @@ namespace {
 
 std::size_t framesOf(double seconds) { return static_cast<std::size_t>(std::llround(seconds * 44100.0)); }
 
-// The layer's rule for a sound's end: the j-th of its last n frames (n = kFadeFrames, or the whole
+// The layer's rule for a sound's end: the j-th of its last n frames (n = fadeFrames, or the whole
 // sound when shorter) keeps (n - j) / n of its value.
 StereoFloat withEndFade(StereoFloat sound) {
     std::size_t frames = sound.size() / 2;
-    std::size_t n = std::min(frames, audio::SoundVoice::kFadeFrames);
+    std::size_t n = std::min(frames, audio::SoundVoice::fadeFrames);
     for (std::size_t j = 0; j < n; ++j) {
         float gain = static_cast<float>(n - j) / static_cast<float>(n);
         sound[(frames - n + j) * 2] *= gain;
@@ -196,15 +199,18 @@ TEST_P(MusicInTheOutput, StartsWhenPlayedAndLoopsPastItsEnd) {
         scenario.waitForFrames(scenario.outputFrames() + pass * 3 / 2);
         playChannel(music);  // already playing: must go on, not restart
         scenario.waitForFrames(scenario.outputFrames() + pass * 2 + framesOf(0.1));
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
         shutdownAudio();
     });
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
     EXPECT_EQ(result.printedLines(), 0) << result.printed;
-    ASSERT_EQ(result.values.size(), 3u);
+    ASSERT_EQ(result.values.size(), 4u);
     EXPECT_NE(result.values[0], 0) << "loadMusic on a valid module";
     const auto calledAt = static_cast<std::size_t>(result.values[1]);
     const auto returnedAt = static_cast<std::size_t>(result.values[2]);
-    const std::size_t frames = result.outputFrames();
+    // Up to the shutdown: the device then writes silence until SDL has released it.
+    const std::size_t frames = static_cast<std::size_t>(result.values[3]);
+    ASSERT_LE(frames, result.outputFrames());
 
     std::size_t first = firstSoundingFrame(result.output);
     ASSERT_GE(first, calledAt) << "sound before playChannel: first non-zero frame " << first
@@ -470,7 +476,7 @@ TEST(AudioOutput, BrokenOrMissingFilesGiveHandleZeroAndNoSound) {
     EXPECT_EQ(result.printedLines(), 0) << result.printed;
 }
 
-TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
+TEST(AudioOutput, ShutdownSilencesAllOutputAtOnceAndLaterCallsAreHarmless) {
     const TestSound& sound = materials->longChirp;
     ScenarioSetup paced;
     paced.diskDelayMs = kRealTime;  // so that shutdown surely falls while the sound is playing
@@ -498,25 +504,72 @@ TEST(AudioOutput, ShutdownEndsAllOutputAtOnceAndLaterCallsAreHarmless) {
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0) << describeRun(result);
     EXPECT_EQ(result.printedLines(), 0) << result.printed;
     ASSERT_EQ(result.values.size(), 6u);
-    const std::size_t frames = result.outputFrames();
     const auto musicCalledAt = static_cast<std::size_t>(result.values[0]);
-    EXPECT_EQ(static_cast<std::size_t>(result.values[1]), frames) << "frames written when shutdownAudio returned";
-    EXPECT_EQ(static_cast<std::size_t>(result.values[2]), frames) << "frames written 0.2 s later";
-    EXPECT_EQ(static_cast<std::size_t>(result.values[5]), frames) << "frames written after the later calls";
+    // The device is released behind shutdownAudio's back (SDL lets its buffers drain first), but
+    // what it still writes is silence: at most the one buffer SDL had already filled carries sound.
+    const auto frames = static_cast<std::size_t>(result.values[1]);  // when shutdownAudio returned
+    const std::size_t end = result.outputFrames();
+    ASSERT_LE(frames, end);
+    constexpr std::size_t deviceBuffer = 1024;
+    std::size_t sounding = 0;
+    for (std::size_t frame = frames + deviceBuffer; frame < end; ++frame) {
+        sounding += result.output[2 * frame] != 0 || result.output[2 * frame + 1] != 0;
+    }
+    EXPECT_EQ(sounding, 0u) << "frames with sound after shutdownAudio returned, of " << end - frames;
+    EXPECT_EQ(static_cast<std::size_t>(result.values[2]), end) << "frames written 0.2 s later: the device is released";
+    EXPECT_EQ(static_cast<std::size_t>(result.values[5]), end) << "frames written after the later calls";
     EXPECT_EQ(result.values[3], 0) << "loadMusic after shutdown";
     EXPECT_EQ(result.values[4], 0) << "playSoundFile after shutdown";
 
-    // Up to the last frame the output is the music with the sound, cut off mid-way: no fade-out.
-    std::size_t first = firstSoundingFrame(result.output);
+    // Up to shutdown the output is the music with the sound, cut off mid-way: no fade-out.
+    const std::vector<std::int16_t> played(result.output.begin(), result.output.begin() + 2 * static_cast<std::ptrdiff_t>(frames));
+    std::size_t first = firstSoundingFrame(played);
     ASSERT_GE(first, musicCalledAt) << "sound before playChannel on the music";
-    StereoFloat expected = musicFrom(materials->tune, musicStart(result.output, materials->tune, first), frames);
-    Placement effect = locate(residual(result.output, expected), sound.frames, framesOf(0.5));
+    StereoFloat expected = musicFrom(materials->tune, musicStart(played, materials->tune, first), frames);
+    Placement effect = locate(residual(played, expected), sound.frames, framesOf(0.5));
     EXPECT_NEAR(effect.gain, 1.0, 0.02) << "strength of the sound, cut short at shutdown, at frame " << effect.offset;
     EXPECT_GT(effect.offset + sound.length(), frames) << "the sound should still have been playing";
     addAt(expected, sound.frames, effect.offset);
-    std::vector<Mismatch> wrong = compareFrames(result.output, expected, 0, frames, 1);
+    std::vector<Mismatch> wrong = compareFrames(played, expected, 0, frames, 1);
     EXPECT_TRUE(wrong.empty()) << "output up to shutdown:\n" << describe(wrong);
-    EXPECT_GT(rms(result.output, frames - 512, 512), 1000.0) << "the last 512 frames should still be loud";
+    EXPECT_GT(rms(played, frames - 512, 512), 1000.0) << "the last 512 frames should still be loud";
+}
+
+// A hung sound server: the device's output is a pipe nobody reads, so once the pipe is full SDL's
+// thread blocks in its write for good, and closing the device would wait for it for ever. The
+// shutdown must return all the same, and the program must end through exit() as the game does.
+TEST(AudioOutput, ShutdownAndExitEndWhileTheOutputHangs) {
+    ScenarioSetup setup;
+    setup.timeoutSeconds = 30.0;
+    ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
+        const std::string pipePath = materials->files.path("hung-output-" + std::to_string(getpid()));
+        if (mkfifo(pipePath.c_str(), 0600) != 0) scenario.fail("mkfifo failed");
+        const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);  // held, never read
+        if (reader < 0) scenario.fail("cannot open the pipe");
+        setenv("SDL_DISKAUDIOFILE", pipePath.c_str(), 1);
+        initAudio();
+        playChannel(loadMusic(materials->tune));
+        playSoundFile(materials->longChirp.path);
+        const int capacity = fcntl(reader, F_GETPIPE_SZ);
+        int queued = 0;
+        for (int tries = 0; tries < 2000 && queued < capacity; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ioctl(reader, FIONREAD, &queued);
+        }
+        if (queued < capacity) scenario.fail("the output never filled its pipe");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // SDL's thread is in its write
+        const auto start = std::chrono::steady_clock::now();
+        shutdownAudio();
+        const auto took = std::chrono::steady_clock::now() - start;
+        scenario.report(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+        unlink(pipePath.c_str());
+        std::exit(0);
+    });
+    ASSERT_TRUE(result.failure.empty()) << describeRun(result);
+    EXPECT_EQ(result.exitStatus, 0) << describeRun(result);
+    ASSERT_EQ(result.values.size(), 1u);
+    // Unbounded, the shutdown never returns and the child is killed at the scenario's time-out.
+    EXPECT_LT(result.values[0], 10000) << "ms in shutdownAudio";
 }
 
 struct NoDeviceCase {

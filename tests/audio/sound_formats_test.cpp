@@ -16,7 +16,7 @@ namespace brask::audiotest {
 namespace {
 
 constexpr double kSeconds = 0.6;
-constexpr double kOutputRate = 44100.0;
+constexpr double outputRate = 44100.0;
 
 struct Side {
     double frequencyHz;
@@ -57,7 +57,7 @@ double zeroCrossingFrequency(const std::vector<std::int16_t>& output, int channe
         }
     }
     if (count < 2) return 0.0;
-    return (count - 1) / 2.0 / (static_cast<double>(last - first) / kOutputRate);
+    return (count - 1) / 2.0 / (static_cast<double>(last - first) / outputRate);
 }
 
 double sideRms(const std::vector<std::int16_t>& output, int channel, std::size_t from, std::size_t frames) {
@@ -72,14 +72,14 @@ TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
     const FormatCase& format = GetParam();
     TestFiles files;
     const std::string path = files.write("sound.ogg", soundgen::encodeOggVorbis(makeSound(format)));
-    const double expectedEnergy = kSeconds * kOutputRate *
+    const double expectedEnergy = kSeconds * outputRate *
                                   (std::pow(format.left.amplitude * 32767.0, 2) / 2 +
                                    std::pow(format.right.amplitude * 32767.0, 2) / 2);
     ScenarioSetup setup;
     setup.diskDelayMs = 2;  // about ten times real time: see the sound scenarios
     ScenarioResult result = runScenario(setup, [&](Scenario& scenario) {
         initAudio();
-        scenario.waitForFrames(static_cast<std::size_t>(0.2 * kOutputRate));
+        scenario.waitForFrames(static_cast<std::size_t>(0.2 * outputRate));
         scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
         scenario.report(playSoundFile(path));
         std::size_t counted = 0;
@@ -90,7 +90,7 @@ TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
                 return heard >= 0.9 * expectedEnergy;
             },
             "the sound's energy in the output");
-        scenario.waitForFrames(scenario.outputFrames() + static_cast<std::size_t>(0.3 * kOutputRate));
+        scenario.waitForFrames(scenario.outputFrames() + static_cast<std::size_t>(0.3 * outputRate));
         shutdownAudio();
     });
     ASSERT_TRUE(result.failure.empty() && result.exitStatus == 0)
@@ -110,13 +110,13 @@ TEST_P(SoundFormats, PlayAtTheirOwnPitchAndLevelOnTheRightSides) {
     }
     ASSERT_NE(begin, SIZE_MAX) << "the sound is not in the output";
     EXPECT_GE(begin, calledAt) << "sound before playSoundFile";
-    const double expectedFrames = kSeconds * kOutputRate;
+    const double expectedFrames = kSeconds * outputRate;
     EXPECT_NEAR(static_cast<double>(end - begin), expectedFrames, expectedFrames * 0.005)
         << "frames the sound lasts at 44,100 Hz";
 
     // The steady middle, away from the resampler's edges and the end fade.
-    const std::size_t from = begin + static_cast<std::size_t>(0.1 * kOutputRate);
-    const std::size_t frames = static_cast<std::size_t>(0.4 * kOutputRate);
+    const std::size_t from = begin + static_cast<std::size_t>(0.1 * outputRate);
+    const std::size_t frames = static_cast<std::size_t>(0.4 * outputRate);
     const Side sides[2] = {format.left, format.right};
     const char* names[2] = {"left", "right"};
     for (int channel = 0; channel < 2; ++channel) {

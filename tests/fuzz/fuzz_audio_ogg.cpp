@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!voice) return 0;
     // One ring for every input, as the worker reuses its rings.
     static std::unique_ptr<brask::audio::FrameRing> ring;
-    if (!ring) ring = std::make_unique<brask::audio::FrameRing>(SoundVoice::kRingFrames);
+    if (!ring) ring = std::make_unique<brask::audio::FrameRing>(SoundVoice::ringFrames);
     ring->reset();
     voice->attachRing(std::move(ring));
     static std::vector<float> mix(2 * blockFrames);

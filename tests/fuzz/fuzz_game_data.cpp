@@ -10,7 +10,10 @@
 #include <string_view>
 
 #include "display/display.h"
-#include "game/game.h"
+#include "game/castle_layout.h"
+#include "game/game_file.h"
+#include "game/maze.h"
+#include "game/scene.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ void showEvents(const brask::EventTable& events, const Matched& matched) {
     for (int i = 0; i < brask::eventSlots; ++i) {
         if (!matched.test(static_cast<std::size_t>(i))) continue;
         brask::drawEventText(events.slots[i].text);
-        (void)brask::isSafeSoundName(brask::eventSoundName(events.slots[i]));
+        (void)brask::layout::isSafeSoundName(brask::layout::eventSoundName(events.slots[i].fatal, events.slots[i].sound));
     }
 }
 
@@ -68,7 +71,7 @@ void triggerEverySlot(const brask::EventTable& events, Matched& matched) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Held for good: inside a lock drawing is not presented, which would cost a copy per call.
     static const bool screenOpen = [] {
-        if (brask::openScreen(640, 480, 32, 2, 0, 0) != 0) return false;
+        if (brask::openScreen(brask::layout::pictureWidth, brask::layout::pictureHeight, 32, 2, 0, 0) != 0) return false;
         brask::lockScreen();
         return true;
     }();
@@ -79,13 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brask::GameFileReader reader(1 + size % 97);
     reader.openBytes(std::string(reinterpret_cast<const char*>(data), size));
     brask::GameData game;
-    const bool complete = brask::readMazeGrid(reader, game.grid, [](int x, int y) {
+    const bool complete = brask::readGameData(reader, game, [](int x, int y) {
         require(x >= 0 && x < brask::gridWidth && y >= 0 && y < brask::gridHeight);
         return true;
     });
     require(complete);
-    game.start = brask::readStart(reader);
-    brask::readEventTable(reader, game.events);
     reader.close();
     require(game.events.count >= 0 && game.events.count <= brask::eventSlots);
     Matched matched;

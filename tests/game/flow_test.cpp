@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "game/game.h"
+#include "game/game_flow.h"
+#include "game/scene.h"
 #include "tests/support/recording_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -109,7 +110,7 @@ TEST_F(Flow, StartUpInOrderThenTitleThenOneFrameThenQuit) {
     append(expected, viewLoads(7));
     append(expected, {"playChannel 7", "waitKey \"x\"", "pollKey \"\\x1b\""});
     append(expected, frameCalls("7_2_n.bmp", 7, {"The gate.", "Go north."}));
-    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio"});
+    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio", "closeScreen"});
     EXPECT_EQ(calls(), expected);
 }
 
@@ -140,7 +141,7 @@ TEST_F(Flow, FrameOfTheQuitKeyIsDrawnFirstWithItsEvent) {
     EXPECT_EQ(run({"x", up, escape}), 0);
     std::vector<std::string> expected = {"pollKey \"\\x1b\""};
     append(expected, frameCalls("6_2_n.bmp", 6, {std::string(welcomeMessage)}));
-    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio"});
+    append(expected, {"unlockScreen -1 -1", "sleepMs 10", "shutdownAudio", "closeScreen"});
     EXPECT_EQ(from("pollKey \"\\x1b\""), expected);
 }
 

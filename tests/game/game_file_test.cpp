@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game/game_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace brask {
@@ -188,12 +188,10 @@ struct Walkable {
 
 GameData readAllFrom(GameFileReader& reader, std::vector<std::pair<int, int>>* walkable = nullptr) {
     GameData data;
-    readMazeGrid(reader, data.grid, [walkable](int x, int y) {
+    readGameData(reader, data, [walkable](int x, int y) {
         if (walkable) walkable->emplace_back(x, y);
         return true;
     });
-    data.start = readStart(reader);
-    readEventTable(reader, data.events);
     return data;
 }
 
@@ -434,6 +432,54 @@ TEST(GameFile, RecordsPastTheFiftyFirstAreDropped) {
     for (int i = 0; i < eventSlots; ++i) {
         EXPECT_EQ(data.events.slots[i].trigger, "t" + std::to_string(i));
         EXPECT_EQ(data.events.slots[i].text, "record " + std::to_string(i));
+    }
+}
+
+// Where the values stand (what brask-tool check points at): asking for it changes no value, and
+// the records past the 51st, which have no slot, are listed too.
+TEST(GameFile, SourceGivesEachValuesLineAndTheSameData) {
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+        const std::string bytes = withLineEnds(std::string(workedExample) + "\n", lineEnd);
+        GameFileReader reader;
+        reader.openBytes(bytes);
+        GameData data;
+        GameFileSource source;
+        ASSERT_TRUE(readGameData(reader, data, nullptr, &source));
+        expectSameData(data, readAll(bytes));
+        for (int y = 0; y < gridHeight; ++y) {
+            for (int x = 0; x < gridWidth; ++x) EXPECT_EQ(source.cellLines[y][x], y + 1) << x << "," << y;
+        }
+        EXPECT_EQ(source.startLine, 9);
+        ASSERT_EQ(source.records.size(), 4u) << "three records and the empty one of the last line";
+        const struct {
+            int separatorLine, fieldLine;
+            const char* facingText;
+            bool blank;
+        } expected[] = {{10, 11, "n", false}, {13, 14, "E", false}, {16, 17, "n", false}, {19, 20, "", true}};
+        for (std::size_t i = 0; i < source.records.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(i));
+            EXPECT_EQ(source.records[i].separatorLine, expected[i].separatorLine);
+            EXPECT_EQ(source.records[i].fieldLine, expected[i].fieldLine);
+            EXPECT_EQ(source.records[i].facingText, expected[i].facingText);
+            EXPECT_EQ(source.records[i].blank, expected[i].blank);
+        }
+    }
+}
+
+TEST(GameFile, SourceListsTheRecordsPastTheFiftyFirst) {
+    const std::string bytes = fileWithRecords(numberedRecords(200));
+    GameFileReader reader;
+    reader.openBytes(bytes);
+    GameData data;
+    GameFileSource source;
+    readGameData(reader, data, nullptr, &source);
+    expectSameData(data, readAll(bytes));
+    ASSERT_EQ(source.records.size(), 200u);
+    const int firstLine = gridHeight + 2;  // after the grid and the start
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(source.records[i].separatorLine, firstLine + 3 * i) << "record " << i;
+        EXPECT_EQ(source.records[i].fieldLine, firstLine + 3 * i + 1) << "record " << i;
     }
 }
 

@@ -1,7 +1,7 @@
 // Movement through the maze: the turn and neighbour tables, walls, the border and bad data.
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "game/maze.h"
 
 namespace brask {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/game.h"
+#include "game/scene.h"
 #include "tests/support/recording_platform.h"
 
 namespace brask {

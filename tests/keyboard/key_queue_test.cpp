@@ -1,6 +1,6 @@
 // The key queue and the sleeps. The queue is one per program, so every test starts by emptying it.
-// Timing checks use lower bounds that sleeping guarantees, and upper bounds only where a long
-// sleep must visibly have been cut short; those bounds are several times the expected value.
+// Timing checks use lower bounds that sleeping guarantees; that a wait was ended by a key is
+// shown by a wait that would otherwise last far longer than the test's generous limit.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,34 +136,76 @@ TEST(KeyQueue, ToKeyStringTable) {
     }
 }
 
-TEST(KeyQueue, WaitKeyReturnsRawCodeAfterItsPause) {
+TEST(KeyQueue, WaitKeyReturnsTheQueuedRawCodeWithoutPausing) {
     drainQueue();
     postKey(107 * 256 + 255);
-    auto start = Clock::now();
-    EXPECT_EQ(waitKey(), 107 * 256 + 255);
-    EXPECT_GE(msSince(start), 20);
+    // Nothing waits once the key is there: a second call on an empty queue would block, so the
+    // first must have returned with the key and left nothing behind.
+    auto taken = std::async(std::launch::async, [] { return waitKey(); });
+    ASSERT_EQ(taken.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(taken.get(), 107 * 256 + 255);
     EXPECT_EQ(takeKey(), 0);
 }
 
-TEST(KeyQueue, WaitKeyBlocksUntilAKeyIsPosted) {
+TEST(KeyQueue, WaitKeyBlocksUntilAKeyIsPostedAndSkipsQueuedZero) {
     drainQueue();
+    postKey(0);
     auto start = Clock::now();
     std::thread poster = postLater(258, milliseconds(80));
     EXPECT_EQ(waitKey(), 258);
-    EXPECT_GE(msSince(start), 80 + 20);
+    EXPECT_GE(msSince(start), 80);
     poster.join();
+    EXPECT_EQ(takeKey(), 0);
 }
 
-TEST(Sleep, ShortSleepNeitherEndsEarlyNorTakesTheKey) {
+// A key posted while the game's thread waits for one is taken by that wait, not by a later look:
+// the wait is woken by the post. Many rounds, each with the post at another moment.
+TEST(KeyQueue, WaitKeyIsWokenByEachPost) {
     drainQueue();
+    for (int round = 0; round < 50; ++round) {
+        std::thread poster = postLater(300 + round, milliseconds(round % 5));
+        EXPECT_EQ(waitKey(), 300 + round);
+        poster.join();
+    }
+    EXPECT_EQ(takeKey(), 0);
+}
+
+TEST(Sleep, ShortSleepWithoutKeysRunsItsWholeLength) {
+    drainQueue();
+    for (int ms : {1, 10, 40}) {
+        auto start = Clock::now();
+        sleepMs(ms);
+        EXPECT_GE(msSince(start), ms) << "sleepMs(" << ms << ")";
+    }
+}
+
+// The main loop's sleep: a key posted during it ends it, and the key, and its arrival, are left
+// for the loop's next take. Checked through the sleep's end, not its length: a one-hour sleep
+// that returns at all was ended by the key.
+TEST(Sleep, KeyPostedDuringAShortSleepEndsItAndStaysQueued) {
+    drainQueue();
+    auto sleeper = std::async(std::launch::async, [] { sleepMs(99); });
+    std::this_thread::sleep_for(milliseconds(5));
     postKey('k');
-    auto start = Clock::now();
-    sleepMs(10);
-    EXPECT_GE(msSince(start), 10);
-    // The key and its arrival flag are both still there.
+    EXPECT_EQ(sleeper.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The arrival is still set: an until-key sleep returns at once, and the key is there.
     auto untilKey = std::async(std::launch::async, [] { sleepMs(-1); });
     EXPECT_EQ(untilKey.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(pollKey(), "k");
+}
+
+TEST(Sleep, ShortSleepEndsAtOnceWhileAnUntakenKeyHasArrived) {
+    drainQueue();
+    postKey('k');
+    // Without the key each of these would take 99 s in all.
+    auto sleeps = std::async(std::launch::async, [] {
+        for (int i = 0; i < 1000; ++i) sleepMs(99);
+    });
+    EXPECT_EQ(sleeps.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(pollKey(), "k");
+    auto start = Clock::now();
+    sleepMs(20);  // taken: the next short sleep runs its length again
+    EXPECT_GE(msSince(start), 20);
 }
 
 TEST(Sleep, LongSleepRunsItsWholeLengthWithoutKeys) {
@@ -184,7 +226,7 @@ TEST(Sleep, LongSleepReturnsAtOnceWhenAKeyHasArrived) {
     EXPECT_EQ(pollKey(), "q");
 }
 
-TEST(Sleep, LongSleepEndsAtTheStepAfterAKeyArrives) {
+TEST(Sleep, LongSleepEndsSoonAfterAKeyArrives) {
     drainQueue();
     auto start = Clock::now();
     std::atomic<long long> postedAt{-1};
@@ -197,10 +239,10 @@ TEST(Sleep, LongSleepEndsAtTheStepAfterAKeyArrives) {
     long long elapsed = msSince(start);
     poster.join();
     // Measured against the moment of the post, so a descheduled thread cannot make it fail: not
-    // before the key, and within one 50 ms step of it (with room for a loaded machine), long
-    // before the full second.
+    // before the key, and soon after it (with room for a loaded machine), long before the full
+    // second.
     EXPECT_GE(elapsed, 20) << "returned before any key was posted";
-    EXPECT_LT(elapsed, postedAt + 50 + 250) << "key posted at " << postedAt << " ms";
+    EXPECT_LT(elapsed, postedAt + 300) << "key posted at " << postedAt << " ms";
     EXPECT_LT(elapsed, 600);
     EXPECT_EQ(pollKey(), "w");
 }

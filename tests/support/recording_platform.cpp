@@ -5,7 +5,7 @@
 #include <map>
 
 #include "audio/audio.h"
-#include "game/game.h"
+#include "files/files.h"
 
 namespace brask::testing {
 
@@ -83,7 +83,7 @@ using testing::escaped;
 using testing::record;
 
 // Joined as the system joins a module's name: "\\" on Windows, "/" elsewhere.
-std::string executablePath() {
+std::string files::executablePath() {
     return testing::theRecording.gameDir + static_cast<char>(std::filesystem::path::preferred_separator) + "brask";
 }
 
@@ -92,6 +92,8 @@ int openScreen(int width, int height, int depth, int pages, int flags, int refre
            " " + std::to_string(pages) + " " + std::to_string(flags) + " " + std::to_string(refreshRate));
     return testing::theRecording.openScreenResult;
 }
+
+void closeScreen() { record("closeScreen"); }
 
 void hideMouseCursor() { record("hideMouseCursor"); }
 

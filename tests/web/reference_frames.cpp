@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "display/headless/headless.h"
-#include "game/game.h"
+#include "files/files.h"
+#include "game/game_flow.h"
 #include "keyboard/key_post.h"
 
 namespace brask {
@@ -69,7 +70,7 @@ bool writeFrame(const std::string& path) {
 }  // namespace
 
 // The game finds its castle beside its program.
-std::string executablePath() { return castleDir + "/brask"; }
+std::string files::executablePath() { return castleDir + "/brask"; }
 
 }  // namespace brask
 

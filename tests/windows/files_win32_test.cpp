@@ -11,7 +11,7 @@
 #include "tests/support/bmp_writer.h"
 #include "display/display.h"
 #include "files/files.h"
-#include "game/game.h"
+#include "game/program_dir.h"
 
 namespace brask {
 namespace {

@@ -18,6 +18,8 @@
 #include "tests/x11/test_picture.h"
 #include "tests/x11/xvfb_fixture.h"
 
+#include <X11/extensions/Xrandr.h>  // after GoogleTest: Xlib's macros would break its headers
+
 namespace brask {
 namespace {
 
@@ -225,6 +227,110 @@ TEST_F(XorgFullScreen, AltEnterGivesTheCentredWindowAndBackWithoutASizeChange) {
     ASSERT_TRUE(child->wait(status, 20s));
     EXPECT_EQ(describe(status), "exit status 0");
     expectSizeUnchanged();
+}
+
+// Changes the screen's size through RandR, as a display settings tool does; false when the server
+// lists no such size.
+bool setScreenSize(const XServer& server, int width, int height) {
+    Display* client = server.client();
+    const ::Window root = DefaultRootWindow(client);
+    XRRScreenConfiguration* config = XRRGetScreenInfo(client, root);
+    if (config == nullptr) return false;
+    int count = 0;
+    XRRScreenSize* sizes = XRRConfigSizes(config, &count);
+    Rotation rotation;
+    XRRConfigCurrentConfiguration(config, &rotation);
+    bool done = false;
+    for (int i = 0; i < count && !done; ++i) {
+        if (sizes[i].width == width && sizes[i].height == height) {
+            done = XRRSetScreenConfig(client, config, root, i, rotation, CurrentTime) == RRSetConfigSuccess;
+        }
+    }
+    XRRFreeScreenConfigInfo(config);
+    XSync(client, False);
+    return done;
+}
+
+// Polls until `window` covers exactly `where`.
+bool waitForPlace(const XServer& server, ::Window window, const XServer::WindowInfo& where) {
+    const auto giveUp = Clock::now() + 10s;
+    while (Clock::now() < giveUp) {
+        const XServer::WindowInfo info = server.windowInfo(window);
+        if (info.x == where.x && info.y == where.y && info.width == where.width && info.height == where.height) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// The screen shrinks under the full-screen game and grows again, as when a player changes the
+// display's size: the window follows it, the picture is fitted to each size (1 x at 640 x 480 and
+// at 800 x 600, the smooth fit at 1024 x 768), and the game goes on (Alt+Enter still works).
+TEST_F(XorgFullScreen, FullScreenFollowsTheScreensSize) {
+    ::Window window = 0;
+    auto child = startFullScreen(window);
+    ASSERT_NE(window, 0u);
+    struct Step {
+        int width, height;
+        int left, top;  // where the picture shows at 1 x; -1: the smooth fit
+    };
+    for (const Step step : {Step{640, 480, 0, 0}, Step{800, 600, 80, 60}, Step{1024, 768, -1, -1}}) {
+        SCOPED_TRACE(std::to_string(step.width) + " x " + std::to_string(step.height));
+        ASSERT_TRUE(setScreenSize(*server, step.width, step.height));
+        ASSERT_TRUE(waitForPlace(*server, window, {0, 0, step.width, step.height, true, true}))
+            << "the full-screen window did not follow the screen";
+        if (step.left < 0) {
+            expectFittedPicture(window);
+            continue;
+        }
+        ASSERT_TRUE(server->waitForPixel(window, step.left + 639, step.top + 479, 0x00FF00, 5s));
+        const test::Capture shown = server->captureAll(window);
+        XServer::saveScreenshot(shown, "/tmp/brask-x11-followed-" + std::to_string(step.width) + ".png");
+        int mismatches = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = 0; x < shown.width; ++x) {
+                const int px = x - step.left, py = y - step.top;
+                const bool inside = px >= 0 && py >= 0 && px < 640 && py < 480;
+                if (shown.at(x, y) != (inside ? test::expectedPicturePixel(px, py) : 0u)) ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    server->pressKey(XK_Return, {XK_Alt_L});
+    ::Window windowed = 0;
+    const auto giveUp = Clock::now() + 10s;
+    while ((windowed == 0 || windowed == window) && Clock::now() < giveUp) windowed = server->findWindow(childTitle, 100ms);
+    ASSERT_NE(windowed, window);
+    EXPECT_TRUE(waitForPlace(*server, windowed, {(1024 - 640) / 2, (768 - 480) / 2, 640, 480, false, true}));
+    child->writeLine("exit");
+    int status = 0;
+    ASSERT_TRUE(child->wait(status, 20s));
+    EXPECT_EQ(describe(status), "exit status 0");
+}
+
+// With no window manager a second full-screen game could not get a key (the first holds the
+// keyboard), and would cover the one that gets them: it says why and ends, and the first plays on.
+TEST_F(XorgFullScreen, ASecondGameSaysWhyItCannotRunAndTheFirstKeepsTheKeys) {
+    ::Window window = 0;
+    auto first = startFullScreen(window);
+    ASSERT_NE(window, 0u);
+    for (const char* mode : {"full", "window"}) {
+        SCOPED_TRACE(mode);
+        ChildProcess second(childPath, {mode}, {"DISPLAY=" + server->displayName()});
+        int status = 0;
+        ASSERT_TRUE(second.wait(status, 20s));
+        EXPECT_EQ(describe(status), "exit status 1");
+        EXPECT_NE(second.errorOutput().find("holds the keyboard"), std::string::npos) << second.errorOutput();
+    }
+    EXPECT_EQ(server->windowsNamed(childTitle).size(), 1u);
+    server->pressKey(XK_Return, {XK_Alt_L});  // reaches the first game: it switches to its window
+    ::Window windowed = 0;
+    const auto giveUp = Clock::now() + 10s;
+    while ((windowed == 0 || windowed == window) && Clock::now() < giveUp) windowed = server->findWindow(childTitle, 100ms);
+    EXPECT_NE(windowed, window);
+    first->writeLine("exit");
+    int status = 0;
+    ASSERT_TRUE(first->wait(status, 20s));
+    EXPECT_EQ(describe(status), "exit status 0");
 }
 
 }  // namespace

@@ -5,18 +5,23 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "display/display.h"
+#include "display/picture_fit.h"
 #include "keyboard/key_post.h"
 #include "tests/x11/test_picture.h"
 #include "display/x11/x11_pixels.h"
 #include "tests/x11/xvfb_fixture.h"
+
+#include <X11/extensions/Xrandr.h>  // after GoogleTest: Xlib's macros would break its headers
 
 namespace brask {
 namespace {
@@ -388,21 +393,6 @@ TEST_F(FullScreenOnXvfb, AltEnterSwitchesBothWaysKeepingThePicture) {
     EXPECT_EQ(pollKey(), "") << "Alt+Enter posted a key";
 }
 
-TEST_F(FullScreenOnXvfb, AWindowManagerResizeSwitchesToFullScreen) {
-    OpenScreen screen(*server, alphaPrimitives);
-    ASSERT_NE(screen.window(), 0u);
-    test::drawTestPicture();
-    const ::Window before = screen.window();
-    XResizeWindow(server->client(), before, 320, 200);
-    XSync(server->client(), False);
-    const auto giveUp = Clock::now() + 5s;
-    while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
-    ASSERT_NE(screen.window(), before);
-    EXPECT_TRUE(server->windowInfo(screen.window()).overrideRedirect);
-    ASSERT_TRUE(server->waitForPixel(screen.window(), 639, 479, 0x00FF00, 2s));
-    expectPicture(*server, screen.window());
-}
-
 // ---- full screen on today's monitors: the picture scaled, by the server or by us ---------------
 
 // How a 0xRRGGBB colour reads back from a window of `depth` bits: each channel cut to the visual's
@@ -612,6 +602,182 @@ TEST(FullScreenMonitors, FullScreenCoversTheMonitorOfTheWindow) {
         EXPECT_EQ(info.height, where.height);
         // The corner's green reaches the window's bottom-right pixel at either scale.
         EXPECT_TRUE(server->waitForPixel(screen.window(), where.width - 1, where.height - 1, 0x00FF00, 2s));
+    }
+}
+
+// The monitor covered in full screen goes (unplugged): full screen moves to the one that is left,
+// and Alt+Enter then centres the window there, not on the monitor that is gone.
+TEST(FullScreenMonitors, FullScreenMovesWhenItsMonitorGoes) {
+    auto server = XServer::startXvfb(serverOptions(2048, 768));
+    server->setMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    XMoveWindow(server->client(), screen.window(), 1300, 100);
+    XSync(server->client(), False);
+    server->focus(screen.window());
+    const auto switchWindow = [&] {
+        const ::Window before = screen.window();
+        server->pressKey(XK_Return, {XK_Alt_L});
+        const auto giveUp = Clock::now() + 5s;
+        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return screen.window() != before;
+    };
+    ASSERT_TRUE(switchWindow());
+    EXPECT_EQ(server->windowInfo(screen.window()).x, 1024);
+    // The right-hand monitor goes. Xvfb announces no change for a monitor deleted alone; a real
+    // unplug comes with the screen's own change notice, which setting its size again sends.
+    Display* client = server->client();
+    XRRDeleteMonitor(client, DefaultRootWindow(client), XInternAtom(client, "TEST1", False));
+    XRRSetScreenSize(client, DefaultRootWindow(client), 2048, 768, 2048 / 4, 768 / 4);
+    XSync(client, False);
+    const auto giveUp = Clock::now() + 5s;
+    while (server->windowInfo(screen.window()).x != 0 && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    const XServer::WindowInfo moved = server->windowInfo(screen.window());
+    EXPECT_EQ(moved.x, 0);
+    EXPECT_EQ(moved.y, 0);
+    EXPECT_EQ(moved.width, 1024);
+    EXPECT_EQ(moved.height, 768);
+    EXPECT_TRUE(server->waitForPixel(screen.window(), 1023, 767, 0x00FF00, 2s));
+    ASSERT_TRUE(switchWindow());
+    const XServer::WindowInfo centred = server->windowInfo(screen.window());
+    EXPECT_EQ(centred.x, 192);
+    EXPECT_EQ(centred.y, 144);
+}
+
+// A window left on a monitor that goes comes back, centred on the one that is left.
+TEST(FullScreenMonitors, AWindowOnAMonitorThatGoesComesBack) {
+    auto server = XServer::startXvfb(serverOptions(2048, 768));
+    server->setMonitors({{0, 0, 1024, 768}, {1024, 0, 1024, 768}});
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    Display* client = server->client();
+    XMoveWindow(client, screen.window(), 1300, 100);  // wholly on the right-hand monitor
+    XSync(client, False);
+    XRRDeleteMonitor(client, DefaultRootWindow(client), XInternAtom(client, "TEST1", False));
+    XRRSetScreenSize(client, DefaultRootWindow(client), 2048, 768, 2048 / 4, 768 / 4);  // as above
+    XSync(client, False);
+    const auto giveUp = Clock::now() + 5s;
+    while (server->windowInfo(screen.window()).x != 192 && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+    const XServer::WindowInfo info = server->windowInfo(screen.window());
+    EXPECT_EQ(info.x, 192);
+    EXPECT_EQ(info.y, 144);
+    expectPicture(*server, screen.window());
+}
+
+// ---- the window resized by the player ---------------------------------------------------------
+
+// A smooth fit in `window`: black outside the fitted picture, and inside it the colour of every
+// test-picture pixel whose neighbourhood is flat (the filter mixes only neighbours), sampled.
+void expectSmoothPicture(const XServer& server, ::Window window, const PictureFit& fit) {
+    const test::Capture shown = server.captureAll(window);
+    ASSERT_FALSE(shown.pixels.empty());
+    const PixelRect& p = fit.picture;
+    int mismatches = 0;
+    std::ostringstream report;
+    const auto mismatch = [&](int x, int y, std::uint32_t expected) {
+        if (++mismatches <= 5) report << " (" << x << "," << y << ") expected " << hex(expected) << " actual " << hex(shown.at(x, y));
+    };
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            const bool inside = x >= p.x && y >= p.y && x < p.x + p.width && y < p.y + p.height;
+            if (!inside && shown.at(x, y) != 0) mismatch(x, y, 0);
+        }
+    }
+    const auto flat = [](int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int nx = std::clamp(x + dx, 0, 639), ny = std::clamp(y + dy, 0, 479);
+                if (test::expectedPicturePixel(nx, ny) != test::expectedPicturePixel(x, y)) return false;
+            }
+        }
+        return true;
+    };
+    int sampled = 0;
+    for (int y = 0; y < 480; y += 7) {
+        for (int x = 0; x < 640; x += 9) {
+            if (!flat(x, y)) continue;
+            const int wx = p.x + (2 * x + 1) * p.width / 1280, wy = p.y + (2 * y + 1) * p.height / 960;
+            ++sampled;
+            if (shown.at(wx, wy) != test::expectedPicturePixel(x, y)) mismatch(wx, wy, test::expectedPicturePixel(x, y));
+        }
+    }
+    EXPECT_GT(sampled, 1000);
+    if (mismatches > 0) {
+        const std::string path = "/tmp/brask-x11-smooth-window-" + std::to_string(getpid()) + ".png";
+        XServer::saveScreenshot(shown, path);
+        ADD_FAILURE() << mismatches << " pixels differ:" << report.str() << "; screenshot " << path;
+    }
+}
+
+// Waits until `window` has the size asked for and the picture's bottom-right corner (green) shows
+// where the fit puts it.
+bool waitForFit(const XServer& server, ::Window window, int width, int height, const PictureFit& fit) {
+    const auto giveUp = Clock::now() + 5s;
+    while (Clock::now() < giveUp) {
+        const XServer::WindowInfo info = server.windowInfo(window);
+        if (info.width == width && info.height == height) break;
+        std::this_thread::sleep_for(5ms);
+    }
+    return server.waitForPixel(window, fit.picture.x + fit.picture.width - 1,
+                               fit.picture.y + fit.picture.height - 1, 0x00FF00, 5s);
+}
+
+// The player resizes or maximises the window: the picture is scaled by the full-screen rule
+// between black bars, sharp at exactly 2 x, smooth where no whole factor fits, itself again at
+// 640 x 480; keys keep arriving, and Alt+Enter there and back gives the window its size again.
+// With no window manager the window took the focus when it was mapped: the pointer is elsewhere.
+TEST(ResizedWindow, ScaledByTheFullScreenRuleKeysStillArrive) {
+    for (const bool underOpenbox : {false, true}) {
+        SCOPED_TRACE(underOpenbox ? "under openbox" : "without a window manager");
+        auto server = XServer::startXvfb(serverOptions(2560, 1440));
+        std::unique_ptr<test::WindowManager> manager;
+        if (underOpenbox) manager = std::make_unique<test::WindowManager>(*server);
+        server->movePointer(2550, 1430);
+        OpenScreen screen(*server, alphaPrimitives);
+        ASSERT_NE(screen.window(), 0u);
+        test::drawTestPicture();
+        server->pressKey(XK_a);
+        EXPECT_EQ(nextKey(), "a") << "the window has no focus";
+        struct Size {
+            int width, height;
+        };
+        for (const Size size : {Size{1280, 960}, Size{1100, 900}, Size{640, 480}, Size{1280, 960}}) {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+            XMoveResizeWindow(server->client(), screen.window(), 40, 40, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height));
+            XSync(server->client(), False);
+            const PictureFit fit = fitPicture(640, 480, size.width, size.height);
+            ASSERT_TRUE(waitForFit(*server, screen.window(), size.width, size.height, fit));
+            if (fit.smooth) {
+                expectSmoothPicture(*server, screen.window(), fit);
+            } else {
+                expectScaledPicture(*server, screen.window(), fit.factor, fit.picture.x, fit.picture.y, 24);
+            }
+            XServer::saveScreenshot(server->captureAll(screen.window()),
+                                    "/tmp/brask-x11-window-" + std::to_string(size.width) + "x" +
+                                        std::to_string(size.height) + (underOpenbox ? "-openbox" : "-bare") + ".png");
+            server->pressKey(XK_b);
+            EXPECT_EQ(nextKey(), "b");
+        }
+        for (bool expectFull : {true, false}) {
+            const ::Window before = screen.window();
+            server->pressKey(XK_Return, {XK_Alt_L});
+            const auto giveUp = Clock::now() + 5s;
+            while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
+                std::this_thread::sleep_for(5ms);
+            }
+            ASSERT_NE(screen.window(), before) << "no switch to " << (expectFull ? "full screen" : "a window");
+            if (!expectFull && underOpenbox) server->focus(screen.window());
+        }
+        const PictureFit fit = fitPicture(640, 480, 1280, 960);
+        ASSERT_TRUE(waitForFit(*server, screen.window(), 1280, 960, fit)) << "the window's size is lost";
+        expectScaledPicture(*server, screen.window(), 2, 0, 0, 24);
+        server->pressKey(XK_c);
+        EXPECT_EQ(nextKey(), "c");
     }
 }
 

@@ -1,5 +1,5 @@
-// The lint reads game.txt twice: once with the game's own reading operations, for the values the
-// game gets, and once field by field with the same reader, for the line each value stands on.
+// The lint reads game.txt once, with the game's own reading operations, which also say on which
+// line each value stands.
 #include "tools/check/castle_check.h"
 
 #include <array>
@@ -9,9 +9,10 @@
 #include <optional>
 
 #include "display/bitmap_format.h"
-#include "game/castle_layout.h"
 #include "files/files.h"
-#include "game/game.h"
+#include "game/castle_layout.h"
+#include "game/game_file.h"
+#include "game/maze.h"
 
 namespace brask::check {
 
@@ -19,56 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t largestPictureBytes = 64u << 20;  // far above any 640 x 480 BMP
-
 const char* const facingNames[4] = {"north", "west", "south", "east"};
-
-// Where each value of game.txt stands, and the raw text the game's reading turns into values.
-struct RecordSource {
-    int separatorLine = 0;
-    int fieldLine = 0;
-    std::string facingText;
-    bool blank = false;  // every line of the record empty: what empty lines at the end give
-};
-
-struct SourceLines {
-    std::array<std::array<int, gridWidth>, gridHeight> cell{};
-    int start = 0;
-    std::vector<RecordSource> records;
-};
-
-SourceLines readSourceLines(GameFileReader& reader) {
-    SourceLines lines;
-    for (int y = 0; y < gridHeight; ++y) {
-        for (int x = 0; x < gridWidth; ++x) {
-            lines.cell[y][x] = reader.line();
-            reader.readIntField();
-        }
-    }
-    lines.start = reader.line();
-    readStart(reader);
-    // The same reads as readEventTable's, in the same order.
-    while (!reader.atEnd()) {
-        RecordSource record;
-        record.separatorLine = reader.line();
-        const std::string separator = reader.readLine();
-        record.fieldLine = reader.line();
-        const std::int32_t y = reader.readIntField();
-        const std::int32_t x = reader.readIntField();
-        record.facingText = reader.readTextField();
-        const std::string trigger = reader.readTextField();
-        const std::string sound = reader.readTextField();
-        const std::string text = reader.readLine();
-        record.blank = separator.empty() && y == 0 && x == 0 && record.facingText.empty() && trigger.empty() &&
-                       sound.empty() && text.empty();
-        lines.records.push_back(record);
-    }
-    return lines;
-}
 
 std::string cellName(int x, int y) {
     return "(row " + std::to_string(y) + ", column " + std::to_string(x) + ")";
 }
+
+// "6 x 8"
+std::string gridSize() { return std::to_string(gridWidth) + " x " + std::to_string(gridHeight); }
 
 bool insideGrid(std::int64_t x, std::int64_t y) { return x >= 0 && x < gridWidth && y >= 0 && y < gridHeight; }
 
@@ -98,15 +57,20 @@ Reach reachableFrom(const MazeGrid& grid, int startX, int startY) {
 // The game's own existence test: what it finds here, the game finds too.
 bool isRegularFile(const fs::path& path) { return files::isReadableRegularFile(path.string()); }
 
+// "640 x 480"
+std::string pictureSize() {
+    return std::to_string(layout::pictureWidth) + " x " + std::to_string(layout::pictureHeight);
+}
+
 // What is wrong with a picture, or nothing when the game shows it whole.
 std::optional<std::string> pictureProblem(const fs::path& directory, const std::string& name) {
     const fs::path path = directory / name;
     std::error_code error;
     if (!fs::exists(path, error)) return name + " is missing";
     std::string bytes;
-    switch (files::readWholeFile(path.string(), largestPictureBytes, bytes)) {
+    switch (files::readWholeFile(path.string(), bitmap::pictureReadLimit, bytes)) {
         case files::ReadResult::cannotOpen: return name + " is not a readable regular file";
-        case files::ReadResult::tooLarge: return name + " is too large to be a 640 x 480 picture";
+        case files::ReadResult::tooLarge: return name + " is too large to be a " + pictureSize() + " picture";
         case files::ReadResult::ok: break;
     }
     const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -114,7 +78,7 @@ std::optional<std::string> pictureProblem(const fs::path& directory, const std::
     if (parseBitmapHeader(file, layout) != bitmapLoaded) return name + " is not a BMP picture the game reads";
     if (layout.width != layout::pictureWidth || layout.height != layout::pictureHeight) {
         return name + " is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + ", not " +
-               std::to_string(layout::pictureWidth) + " x " + std::to_string(layout::pictureHeight);
+               pictureSize();
     }
     std::vector<Colour> pixels(static_cast<std::size_t>(layout::pictureWidth) * layout::pictureHeight);
     const PixelTarget target{pixels.data(), layout::pictureWidth, layout::pictureHeight, layout::pictureWidth};
@@ -134,7 +98,7 @@ class Checker {
 public:
     Checker(const fs::path& directory, Report& report) : directory_(directory), report_(report) {}
 
-    void run(const GameData& data, const SourceLines& lines) {
+    void run(const GameData& data, const GameFileSource& lines) {
         checkStart(data, lines);
         checkCells(data, lines);
         checkRecords(data, lines);
@@ -152,29 +116,29 @@ private:
         report_.warnings.push_back({std::move(file), 0, std::move(message)});
     }
 
-    void checkStart(const GameData& data, const SourceLines& lines) {
+    void checkStart(const GameData& data, const GameFileSource& lines) {
         const PlayerState& start = data.start;
         const std::string where = cellName(start.x, start.y);
         if (!insideGrid(start.x, start.y)) {
-            warn(lines.start, "the start " + where + " lies outside the 6 x 8 grid");
+            warn(lines.startLine, "the start " + where + " lies outside the " + gridSize() + " grid");
         } else if (!isWalkable(data.grid, start.x, start.y)) {
-            warn(lines.start, "the start " + where + " is on a wall: the game has no picture to show there");
+            warn(lines.startLine, "the start " + where + " is on a wall: the game has no picture to show there");
         } else {
             startReach_ = reachableFrom(data.grid, start.x, start.y);
         }
         if (!layout::isFacing(start.facing)) {
-            warn(lines.start, "the start facing " + std::to_string(start.facing) +
-                                  " is not 0 (north), 1 (west), 2 (south) or 3 (east)");
+            warn(lines.startLine, "the start facing " + std::to_string(start.facing) +
+                                      " is not 0 (north), 1 (west), 2 (south) or 3 (east)");
         }
     }
 
     // Pictures in the order the game loads them, and cells nobody can walk to.
-    void checkCells(const GameData& data, const SourceLines& lines) {
+    void checkCells(const GameData& data, const GameFileSource& lines) {
         for (int y = 0; y < gridHeight; ++y) {
             for (int x = 0; x < gridWidth; ++x) {
                 if (!isWalkable(data.grid, x, y)) continue;
                 ++report_.walkableCells;
-                const int line = lines.cell[y][x];
+                const int line = lines.cellLines[y][x];
                 for (Direction facing = 0; facing < 4; ++facing) {
                     const std::string name = layout::viewPictureName(x, y, facing);
                     if (auto problem = pictureProblem(directory_, name)) {
@@ -201,7 +165,7 @@ private:
         }
     }
 
-    void checkRecords(const GameData& data, const SourceLines& lines) {
+    void checkRecords(const GameData& data, const GameFileSource& lines) {
         const auto& records = lines.records;
         report_.eventSpots = static_cast<int>(records.size());
         std::size_t meant = records.size();
@@ -223,9 +187,9 @@ private:
         }
     }
 
-    void checkSpot(const GameData& data, const SourceLines& lines, std::size_t index) {
+    void checkSpot(const GameData& data, const GameFileSource& lines, std::size_t index) {
         const EventRecord& spot = data.events.slots[index];
-        const RecordSource& source = lines.records[index];
+        const EventRecordSource& source = lines.records[index];
         const int line = source.fieldLine;
         checkSpotPlace(data, spot, line);
         checkFacingLetter(source.facingText, line);
@@ -237,7 +201,7 @@ private:
     void checkSpotPlace(const GameData& data, const EventRecord& spot, int line) {
         const std::string where = cellName(spot.x, spot.y);
         if (!insideGrid(spot.x, spot.y)) {
-            warn(line, "event spot " + where + " lies outside the 6 x 8 grid: it never fires");
+            warn(line, "event spot " + where + " lies outside the " + gridSize() + " grid: it never fires");
         } else if (!isWalkable(data.grid, spot.x, spot.y)) {
             warn(line, "event spot " + where + " is on a wall: it never fires");
         } else if (startReach_ && !(*startReach_)[spot.y][spot.x]) {
@@ -246,11 +210,10 @@ private:
     }
 
     void checkFacingLetter(const std::string& text, int line) {
-        std::string letter = text;
-        letter.erase(0, letter.find_first_not_of(' '));
-        letter.erase(letter.find_last_not_of(' ') + 1);
-        if (letter.size() == 1 && std::string_view("nwseNWSE").find(letter[0]) != std::string_view::npos) return;
-        warn(line, "facing \"" + text + "\" is not n, w, s or e: the game reads it as north");
+        if (facingOfField(text)) return;
+        const auto letter = [](int facing) { return std::string(layout::facingLetters[facing]); };
+        warn(line, "facing \"" + text + "\" is not " + letter(0) + ", " + letter(1) + ", " + letter(2) + " or " +
+                       letter(3) + ": the game reads it as " + facingNames[0]);
     }
 
     void checkTrigger(const GameData& data, const EventRecord& spot, int line) {
@@ -275,7 +238,7 @@ private:
 
     void checkSound(const EventRecord& spot, int line) {
         const std::string& sound = spot.sound;
-        if (sound == "-") {
+        if (sound == layout::noSound) {
             if (spot.fatal && !isRegularFile(directory_ / layout::soundFileName(layout::deathSoundName))) {
                 warn(line, "this fatal spot plays " + layout::soundFileName(layout::deathSoundName) +
                                ", which is missing");
@@ -286,7 +249,7 @@ private:
             if (spot.fatal) warn(line, "empty sound field: this fatal spot is silent (write - for the death sound)");
             return;
         }
-        if (!isSafeSoundName(sound)) {
+        if (!layout::isSafeSoundName(sound)) {
             warn(line, "the game refuses the sound name \"" + sound + "\"");
             return;
         }
@@ -300,16 +263,17 @@ private:
 
     // The game takes the first matching spot: an earlier one at the same place and facing wins
     // whenever its trigger is "_" or the same as the later one's.
-    void checkShadowing(const GameData& data, const SourceLines& lines, std::size_t index) {
+    void checkShadowing(const GameData& data, const GameFileSource& lines, std::size_t index) {
         const EventRecord& spot = data.events.slots[index];
         for (std::size_t i = 0; i < index; ++i) {
             const EventRecord& earlier = data.events.slots[i];
             if (earlier.x != spot.x || earlier.y != spot.y || earlier.facing != spot.facing) continue;
-            if (earlier.trigger != "_" && earlier.trigger != spot.trigger) continue;
+            const bool everyFrame = earlier.trigger == layout::everyFrameTrigger;
+            if (!everyFrame && earlier.trigger != spot.trigger) continue;
             warn(lines.records[index].fieldLine,
                  "this spot never fires: the spot on line " + std::to_string(lines.records[i].fieldLine) +
                      " has the same place, facing and " +
-                     (earlier.trigger == "_" ? std::string("the trigger \"_\"") : std::string("trigger")) +
+                     (everyFrame ? "the trigger \"" + std::string(layout::everyFrameTrigger) + "\"" : std::string("trigger")) +
                      " and always wins");
             return;
         }
@@ -326,16 +290,10 @@ Report checkCastle(const std::string& directory) {
     Report report;
     const fs::path dir = directory;
     const std::string gameFile = (dir / layout::gameFileName).string();
-    GameFileReader values;
-    GameFileReader positions;
-    if (!values.open(gameFile) || !positions.open(gameFile)) return report;
-    report.readable = true;
-
     GameData data;
-    readMazeGrid(values, data.grid, nullptr);
-    data.start = readStart(values);
-    readEventTable(values, data.events);
-    const SourceLines lines = readSourceLines(positions);
+    GameFileSource lines;
+    if (!readGameFile(gameFile, data, &lines)) return report;
+    report.readable = true;
 
     Checker(dir, report).run(data, lines);
     return report;

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game/game.h"
+#include "game/maze.h"
 
 namespace brask::paint {
 

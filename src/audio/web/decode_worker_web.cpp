@@ -31,7 +31,13 @@ void DecodeWorker::stop() {
         roundTimer = 0;
         freeFinished();
     }
-    releaseUnhanded();
+    freeUnhanded();
+}
+
+// A round never blocks here (it runs between the page's events), so stopping is always prompt.
+bool DecodeWorker::stopWithin(std::chrono::milliseconds) {
+    stop();
+    return true;
 }
 
 }  // namespace brask::audio

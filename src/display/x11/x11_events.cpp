@@ -1,6 +1,6 @@
 // The event thread: it sleeps in poll() on the connection and a wake pipe, and with the display
 // lock held handles every pending event: keys into the key queue, the close request, exposure,
-// Alt+Enter and the window manager's resizes. When the connection has been quiet for a while it
+// Alt+Enter, resizes and the screen's changes. When the connection has been quiet for a while it
 // also does the full-screen scaling's idle work.
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "keyboard/key_post.h"
@@ -25,7 +27,10 @@ using namespace std::chrono_literals;
 
 std::thread eventThread;
 std::atomic<bool> stopRequested{false};
-std::atomic<bool> eventThreadDone{false};
+// Set by the event thread as it ends; the stop waits on it with a bound (see stopEventThread).
+std::mutex doneLock;
+std::condition_variable doneSignal;
+bool eventThreadDone = false;  // guarded by doneLock
 bool eventThreadAbandoned = false;  // it could not finish: the connection is left to it
 
 // The event thread polls the read end beside the connection; any byte means "look again".
@@ -54,24 +59,33 @@ void onKeyPress(XKeyEvent& event) {
 // A held key repeats as a release and a press with the same time stamp (or one millisecond
 // later); such a pair is one more key press. A real release posts nothing.
 void onKeyRelease(const XKeyEvent& release) {
-    if (XEventsQueued(x.display, QueuedAfterReading) == 0) return;
+    if (XEventsQueued(connection.display, QueuedAfterReading) == 0) return;
     XEvent next;
-    XPeekEvent(x.display, &next);
+    XPeekEvent(connection.display, &next);
     if (next.type != KeyPress || next.xkey.keycode != release.keycode) return;
     if (next.xkey.time != release.time && next.xkey.time != release.time + 1) return;
-    XNextEvent(x.display, &next);
+    XNextEvent(connection.display, &next);
     postTranslated(next.xkey);
 }
 
-// A window manager that gives the centred window another size asks for full screen; one that
-// resizes the full-screen window gets the picture fitted to the new size.
+// The player resized the window, or a window manager or a screen change resized the full-screen
+// one: the picture is fitted to the new size, the bars redrawn black.
 void onConfigure(const XConfigureEvent& event) {
-    if (event.window != x.window) return;
-    if (x.fullScreen) {
-        adoptFullScreenSize(event.width, event.height);
-    } else if (event.width != x.width || event.height != x.height) {
-        switchMode();
+    if (event.window != connection.window) return;
+    if (event.width == connection.windowWidth && event.height == connection.windowHeight) return;
+    adoptWindowSize(event.width, event.height);
+    XClearWindow(connection.display, connection.window);
+    detail::redrawAllRows();
+}
+
+// With no window manager nobody gives the window the focus: it takes it, so that keys reach it
+// wherever the pointer is.
+void onMap(const XMapEvent& event) {
+    if (event.window != connection.window) return;
+    if (!connection.managed && !connection.fullScreen) {
+        XSetInputFocus(connection.display, connection.window, RevertToParent, CurrentTime);
     }
+    detail::redrawAllRows();
 }
 
 void handleEvent(XEvent& event) {
@@ -84,23 +98,25 @@ void handleEvent(XEvent& event) {
             break;
         case ClientMessage:
             if (event.xclient.format == 32 &&
-                static_cast<Atom>(event.xclient.data.l[0]) == x.wmDeleteWindow) {
+                static_cast<Atom>(event.xclient.data.l[0]) == connection.wmDeleteWindow) {
                 postKey(windowCloseKeyCode);
             }
             break;
         case Expose:
-            if (event.xexpose.window == x.window && event.xexpose.count == 0) detail::redrawAllRows();
+            if (event.xexpose.window == connection.window && event.xexpose.count == 0)
+                detail::redrawAllRows();
             break;
         case MapNotify:
-            if (event.xmap.window == x.window) detail::redrawAllRows();
+            onMap(event.xmap);
             break;
         case FocusIn:
-            if (event.xfocus.window == x.window) detail::redrawAllRows();
+            if (event.xfocus.window == connection.window) detail::redrawAllRows();
             break;
         case ConfigureNotify:
             onConfigure(event.xconfigure);
             break;
         default:
+            if (isScreenChange(event)) followScreenChange(event);
             break;
     }
 }
@@ -111,18 +127,18 @@ void drainWakePipe() {
     }
 }
 
-void runEventThread(int connection) {
-    std::array<pollfd, 2> watched{{{connection, POLLIN, 0}, {wakeRead, POLLIN, 0}}};
+void runEventThread(int connectionFd) {
+    std::array<pollfd, 2> watched{{{connectionFd, POLLIN, 0}, {wakeRead, POLLIN, 0}}};
     bool quiet = false;  // the last poll timed out: nothing arrived for the idle delay
     while (true) {
         int timeoutMs = -1;
         {
             std::scoped_lock hold(detail::displayLock());
             if (stopRequested) break;
-            if (quiet && XPending(x.display) == 0) doIdleWork();
-            while (XPending(x.display) > 0) {
+            if (quiet && XPending(connection.display) == 0) doIdleWork();
+            while (XPending(connection.display) > 0) {
                 XEvent event;
-                XNextEvent(x.display, &event);
+                XNextEvent(connection.display, &event);
                 handleEvent(event);
             }
             timeoutMs = idleWorkDelayMs();
@@ -134,7 +150,9 @@ void runEventThread(int connection) {
         quiet = ready == 0;
         if ((watched[1].revents & POLLIN) != 0) drainWakePipe();
     }
+    std::scoped_lock hold(doneLock);
     eventThreadDone = true;
+    doneSignal.notify_all();
 }
 
 void closeFd(int& fd) {
@@ -160,8 +178,11 @@ bool startEventThread(std::string& whyNot) {
     wakeRead = ends[0];
     wakeWrite = ends[1];
     stopRequested = false;
-    eventThreadDone = false;
-    eventThread = std::thread(runEventThread, ConnectionNumber(x.display));
+    {
+        std::scoped_lock hold(doneLock);
+        eventThreadDone = false;
+    }
+    eventThread = std::thread(runEventThread, ConnectionNumber(connection.display));
     return true;
 }
 
@@ -172,11 +193,12 @@ bool stopEventThread() {
     if (!eventThread.joinable()) return true;
     stopRequested = true;
     wakeEventThread();
-    const auto giveUp = std::chrono::steady_clock::now() + 2s;
-    while (!eventThreadDone && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(1ms);
+    bool done;
+    {
+        std::unique_lock hold(doneLock);
+        done = doneSignal.wait_for(hold, 2s, [] { return eventThreadDone; });
     }
-    if (!eventThreadDone) {
+    if (!done) {
         eventThread.detach();
         eventThreadAbandoned = true;
         return false;

@@ -19,10 +19,11 @@ int hostByteOrder() { return std::endian::native == std::endian::little ? LSBFir
 // server was started without it; attaching is then refused with an X error, caught here, and the
 // caller falls back to a plain image.
 XImage* createSharedImage(XShmSegmentInfo& shm, int width, int height) {
-    if (!XShmQueryExtension(x.display) || ImageByteOrder(x.display) != hostByteOrder()) return nullptr;
-    XImage* image = XShmCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap,
-                                    nullptr, &shm, static_cast<unsigned>(width),
-                                    static_cast<unsigned>(height));
+    if (!XShmQueryExtension(connection.display) || ImageByteOrder(connection.display) != hostByteOrder())
+        return nullptr;
+    XImage* image = XShmCreateImage(connection.display, connection.visual,
+                                    static_cast<unsigned>(connection.depth), ZPixmap, nullptr, &shm,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image == nullptr) return nullptr;
     shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
                        IPC_CREAT | 0600);
@@ -40,8 +41,8 @@ XImage* createSharedImage(XShmSegmentInfo& shm, int width, int height) {
     shm.readOnly = False;
     bool attached;
     {
-        ErrorTrap trap(x.display);
-        attached = XShmAttach(x.display, &shm) != 0 && !trap.failed();
+        ErrorTrap trap(connection.display);
+        attached = XShmAttach(connection.display, &shm) != 0 && !trap.failed();
     }
     // Marked for removal now, so the segment goes away with the last detach however we end.
     shmctl(shm.shmid, IPC_RMID, nullptr);
@@ -55,9 +56,9 @@ XImage* createSharedImage(XShmSegmentInfo& shm, int width, int height) {
 }
 
 XImage* createPlainImage(int width, int height) {
-    XImage* image = XCreateImage(x.display, x.visual, static_cast<unsigned>(x.depth), ZPixmap, 0,
-                                 nullptr, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 32, 0);
+    XImage* image = XCreateImage(connection.display, connection.visual,
+                                 static_cast<unsigned>(connection.depth), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (image == nullptr) return nullptr;
     image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line),
                                                  static_cast<std::size_t>(image->height)));
@@ -81,8 +82,8 @@ bool createStagingImage(StagingImage& staging, int width, int height) {
 void destroyStagingImage(StagingImage& staging) {
     if (staging.image == nullptr) return;
     if (staging.shared) {
-        XShmDetach(x.display, &staging.shm);
-        XSync(x.display, False);
+        XShmDetach(connection.display, &staging.shm);
+        XSync(connection.display, False);
         shmdt(staging.shm.shmaddr);
         staging.image->data = nullptr;
     }
@@ -94,50 +95,53 @@ void putStagingRows(const StagingImage& staging, Drawable drawable, int firstRow
                     int left, int top, int columns) {
     const auto count = static_cast<unsigned>(lastRow - firstRow + 1);
     if (staging.shared) {
-        XShmPutImage(x.display, drawable, x.gc, staging.image, 0, firstRow, left, top + firstRow,
-                     static_cast<unsigned>(columns), count, False);
+        XShmPutImage(connection.display, drawable, connection.gc, staging.image, 0, firstRow, left,
+                     top + firstRow, static_cast<unsigned>(columns), count, False);
     } else {
-        XPutImage(x.display, drawable, x.gc, staging.image, 0, firstRow, left, top + firstRow,
-                  static_cast<unsigned>(columns), count);
+        XPutImage(connection.display, drawable, connection.gc, staging.image, 0, firstRow, left,
+                  top + firstRow, static_cast<unsigned>(columns), count);
     }
 }
 
 void stageRows(int firstRow, int lastRow) {
     const Image* page = detail::screenPage();
-    XImage* image = x.staging.image;
+    XImage* image = connection.staging.image;
     for (int y = firstRow; y <= lastRow; ++y) {
         auto* target = reinterpret_cast<std::uint8_t*>(image->data) +
                        static_cast<std::size_t>(y) * image->bytes_per_line;
-        x.converter->convertRow(page->row(y), target, x.width);
+        connection.converter->convertRow(page->row(y), target, connection.width);
     }
 }
 
 void wakeIfEventsQueued() {
-    if (XEventsQueued(x.display, QueuedAlready) > 0) wakeEventThread();
+    if (XEventsQueued(connection.display, QueuedAlready) > 0) wakeEventThread();
 }
 
 }  // namespace brask::x11
 
 namespace brask::detail {
 
-using x11::x;
+using x11::connection;
 
 void platformPresent(int firstRow, int lastRow) {
     const Image* page = screenPage();
-    if (x.display == nullptr || x.window == 0 || x.staging.image == nullptr || page == nullptr) return;
-    if (page->width < x.width) return;
+    if (connection.display == nullptr || connection.window == 0 || connection.staging.image == nullptr ||
+        page == nullptr)
+        return;
+    if (page->width < connection.width) return;
     firstRow = std::max(firstRow, 0);
-    lastRow = std::min({lastRow, x.height - 1, page->height - 1});
+    lastRow = std::min({lastRow, connection.height - 1, page->height - 1});
     if (firstRow > lastRow) return;
-    if (x.fullScreen) {
-        x11::presentFullScreen(firstRow, lastRow);
+    if (connection.scaling) {
+        x11::presentScaled(firstRow, lastRow);
     } else {
         x11::stageRows(firstRow, lastRow);
-        x11::putStagingRows(x.staging, x.window, firstRow, lastRow, 0, 0, x.width);
+        x11::putStagingRows(connection.staging, connection.window, firstRow, lastRow, 0, 0,
+                            connection.width);
     }
     // The server must have read the shared rows before they are written again, and another client
     // reading the window right after the frame must see it.
-    XSync(x.display, False);
+    XSync(connection.display, False);
     x11::wakeIfEventsQueued();
 }
 

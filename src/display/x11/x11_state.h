@@ -3,7 +3,8 @@
 //
 //   x11_window.cpp      the connection, the visual, the centred window, open and close
 //   x11_present.cpp     staging images (MIT-SHM or plain) and the copy of changed rows
-//   x11_fullscreen.cpp  the monitor, the borderless full-screen window and its scaling
+//   x11_fullscreen.cpp  the monitors and their changes, the borderless full-screen window
+//   x11_scaling.cpp     the picture scaled into a window of another size, between black bars
 //   x11_events.cpp      events, keys and the event thread
 //
 // Threads: the game's thread and the event thread both use the connection, always with the
@@ -52,17 +53,26 @@ struct State {
     ::Window window = 0;
     GC gc = nullptr;
     bool fullScreen = false;
+    bool managed = false;  // a window manager ran when the window was opened
+    int randrEventBase = -1;  // RandR's first event number; -1 without RandR
+
+    // The centred window's size, kept across full screen: the player may resize it.
+    int windowedWidth = 0;
+    int windowedHeight = 0;
 
     StagingImage staging;  // width x height: the picture's changed rows on their way to the server
     std::unique_ptr<PixelConverter> converter;
 
-    // Full screen: the monitor covered (root coordinates), the window's size as last configured,
-    // and where the picture sits inside it.
+    // Full screen: the monitor covered (root coordinates); whether the keyboard is ours.
     PixelRect monitor;
+    bool keyboardGrabbed = false;
+
+    // The window's size as last configured, and whether the picture is scaled into it (full
+    // screen, or a resized window): where it then sits inside.
     int windowWidth = 0;
     int windowHeight = 0;
+    bool scaling = false;
     PictureFit fit;
-    bool keyboardGrabbed = false;
 
     // Server-side scaling: the picture uploaded into sourcePixmap, composited scaled onto the window.
     Pixmap sourcePixmap = 0;
@@ -83,7 +93,8 @@ struct State {
     double fastestMs[2] = {0, 0};    // per way (server, client): the fastest of them, wall time
 };
 
-extern State x;
+// The one connection to the X server and everything this layer keeps about it and its window.
+extern State connection;
 
 // ---- x11_window.cpp ----
 // Catches the X errors of the calls made while it lives, on our connection only (Xlib's default
@@ -106,11 +117,14 @@ private:
 
 enum class WindowKind { managed, overrideRedirect };
 // A window of the picture's visual at root position (left, top), black, with our events, title,
-// class, close protocol and (once hidden) the invisible pointer; x.gc is made for it.
+// class, close protocol and (once hidden) the invisible pointer; connection.gc is made for it.
 ::Window createWindow(int left, int top, int width, int height, WindowKind kind);
 void destroyWindow();
-// The centred width x height window, centred on `area` (root coordinates), mapped.
+// The centred window, at its last size (windowedWidth x windowedHeight), centred on `area` (root
+// coordinates), mapped; the player may resize it.
 void openWindowed(const PixelRect& area);
+// The window now has this size: the picture is shown at its own size or scaled into it.
+void adoptWindowSize(int width, int height);
 PixelRect rootRect();
 
 // ---- x11_present.cpp ----
@@ -119,21 +133,33 @@ void destroyStagingImage(StagingImage& staging);
 // Sends rows [firstRow, lastRow] of `staging` to `drawable` at (left, top + firstRow).
 void putStagingRows(const StagingImage& staging, Drawable drawable, int firstRow, int lastRow,
                     int left, int top, int columns);
-// Converts rows [firstRow, lastRow] of the page into x.staging, the window's pixel format.
+// Converts rows [firstRow, lastRow] of the page into connection.staging, the window's pixel format.
 void stageRows(int firstRow, int lastRow);
 // Events read into Xlib's queue by a call on the game's thread do not make the connection
 // readable, so the event thread would sleep on them: wake it.
 void wakeIfEventsQueued();
 
 // ---- x11_fullscreen.cpp ----
+bool windowManagerRunning();
+// The monitor that holds most of `near` (root coordinates); the first when none touches it.
+PixelRect existingMonitor(const PixelRect& near);
 bool enterFullScreen(const PixelRect& windowOnRoot);
 void leaveFullScreen();
 // Leaves the current mode and enters the other; when that fails the previous one comes back.
 void switchMode();
-// The window manager gave the full-screen window another size: the picture is fitted anew.
-void adoptFullScreenSize(int width, int height);
-// Copies rows [firstRow, lastRow] of the page, scaled, to the full-screen window.
-void presentFullScreen(int firstRow, int lastRow);
+// RandR: the screen's and the monitors' changes are followed: full screen moves to (and is fitted
+// to) the monitor that now holds most of the covered one, a window off every monitor comes back.
+void watchScreenChanges();
+bool isScreenChange(const XEvent& event);
+void followScreenChange(XEvent& event);
+
+// ---- x11_scaling.cpp ----
+// Fits the picture into the window's new size (windowWidth x windowHeight are set); false when
+// neither the server nor the client can scale to it (nothing is then scaled).
+bool scaleToWindow(int width, int height);
+void stopScaling();
+// Copies rows [firstRow, lastRow] of the page, scaled, to the window.
+void presentScaled(int firstRow, int lastRow);
 // Work the event thread does once the connection has been quiet for idleWorkDelayMs() (-1: none
 // due).
 int idleWorkDelayMs();

@@ -12,7 +12,7 @@
 
 namespace brask::x11 {
 
-State x;
+State connection;
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
     XSync(display_, False);
@@ -48,7 +48,7 @@ PixelLayout layoutOf(const Visual* visual, int bitsPerPixel) {
 
 int bitsPerPixelOfDepth(int depth) {
     int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(x.display, &count);
+    XPixmapFormatValues* formats = XListPixmapFormats(connection.display, &count);
     int bits = 0;
     for (int i = 0; i < count; ++i) {
         if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
@@ -59,24 +59,25 @@ int bitsPerPixelOfDepth(int depth) {
 
 // A true-colour visual whose pixels this code can write: the default one if it qualifies.
 bool chooseVisual() {
-    Visual* defaultVisual = DefaultVisual(x.display, x.screen);
-    const int defaultDepth = DefaultDepth(x.display, x.screen);
+    Visual* defaultVisual = DefaultVisual(connection.display, connection.screen);
+    const int defaultDepth = DefaultDepth(connection.display, connection.screen);
     if (defaultVisual->c_class == TrueColor &&
         isSupportedLayout(layoutOf(defaultVisual, bitsPerPixelOfDepth(defaultDepth)))) {
-        x.visual = defaultVisual;
-        x.depth = defaultDepth;
-        x.colormap = DefaultColormap(x.display, x.screen);
-        x.ownColormap = false;
+        connection.visual = defaultVisual;
+        connection.depth = defaultDepth;
+        connection.colormap = DefaultColormap(connection.display, connection.screen);
+        connection.ownColormap = false;
         return true;
     }
     for (int depth : {24, 32, 16}) {
         XVisualInfo info;
-        if (XMatchVisualInfo(x.display, x.screen, depth, TrueColor, &info) &&
+        if (XMatchVisualInfo(connection.display, connection.screen, depth, TrueColor, &info) &&
             isSupportedLayout(layoutOf(info.visual, bitsPerPixelOfDepth(depth)))) {
-            x.visual = info.visual;
-            x.depth = depth;
-            x.colormap = XCreateColormap(x.display, x.root, x.visual, AllocNone);
-            x.ownColormap = true;
+            connection.visual = info.visual;
+            connection.depth = depth;
+            connection.colormap =
+                XCreateColormap(connection.display, connection.root, connection.visual, AllocNone);
+            connection.ownColormap = true;
             return true;
         }
     }
@@ -84,28 +85,29 @@ bool chooseVisual() {
 }
 
 bool createPictureStaging() {
-    if (!createStagingImage(x.staging, x.width, x.height)) return false;
-    x.converter = std::make_unique<PixelConverter>(layoutOf(x.visual, x.staging.image->bits_per_pixel));
+    if (!createStagingImage(connection.staging, connection.width, connection.height)) return false;
+    connection.converter = std::make_unique<PixelConverter>(
+        layoutOf(connection.visual, connection.staging.image->bits_per_pixel));
     return true;
 }
 
 Cursor makeInvisibleCursor() {
     static const char noBits[1] = {0};
-    Pixmap blank = XCreateBitmapFromData(x.display, x.root, noBits, 1, 1);
+    Pixmap blank = XCreateBitmapFromData(connection.display, connection.root, noBits, 1, 1);
     XColor black{};
-    Cursor cursor = XCreatePixmapCursor(x.display, blank, blank, &black, &black, 0, 0);
-    XFreePixmap(x.display, blank);
+    Cursor cursor = XCreatePixmapCursor(connection.display, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(connection.display, blank);
     return cursor;
 }
 
 void closeConnection() {
     destroyWindow();
-    destroyStagingImage(x.staging);
-    x.converter.reset();
-    if (x.invisibleCursor != 0) XFreeCursor(x.display, x.invisibleCursor);
-    if (x.ownColormap) XFreeColormap(x.display, x.colormap);
-    XCloseDisplay(x.display);
-    x = State{};
+    destroyStagingImage(connection.staging);
+    connection.converter.reset();
+    if (connection.invisibleCursor != 0) XFreeCursor(connection.display, connection.invisibleCursor);
+    if (connection.ownColormap) XFreeColormap(connection.display, connection.colormap);
+    XCloseDisplay(connection.display);
+    connection = State{};
 }
 
 void closeAtExit() { detail::platformClose(); }
@@ -114,8 +116,9 @@ void closeAtExit() { detail::platformClose(); }
 // dead connection (and from waiting for an event thread that is itself ending the program).
 XIOErrorHandler previousIoErrorHandler = nullptr;
 int onConnectionLost(Display* display) {
-    if (display == x.display) {
-        std::fprintf(stderr, "brask: lost the connection to display %s\n", x.displayName.c_str());
+    if (display == connection.display) {
+        std::fprintf(stderr, "brask: lost the connection to display %s\n",
+                     connection.displayName.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -133,18 +136,20 @@ bool connect(int width, int height, const std::string& title, std::string& whyNo
         whyNot = std::string("display ") + name + " refused the connection";
         return false;
     }
-    x = State{};
-    x.display = display;
-    x.displayName = DisplayString(display);
-    x.screen = DefaultScreen(display);
-    x.root = RootWindow(display, x.screen);
-    x.width = width;
-    x.height = height;
-    x.title = title;
+    connection = State{};
+    connection.display = display;
+    connection.displayName = DisplayString(display);
+    connection.screen = DefaultScreen(display);
+    connection.root = RootWindow(display, connection.screen);
+    connection.width = width;
+    connection.height = height;
+    connection.windowedWidth = width;
+    connection.windowedHeight = height;
+    connection.title = title;
     if (!chooseVisual()) {
-        whyNot = "display " + x.displayName + " has no true-colour visual";
+        whyNot = "display " + connection.displayName + " has no true-colour visual";
         XCloseDisplay(display);
-        x = State{};
+        connection = State{};
         return false;
     }
     if (!createPictureStaging()) {
@@ -152,9 +157,9 @@ bool connect(int width, int height, const std::string& title, std::string& whyNo
         closeConnection();
         return false;
     }
-    x.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    x.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    x.invisibleCursor = makeInvisibleCursor();
+    connection.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    connection.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    connection.invisibleCursor = makeInvisibleCursor();
     return true;
 }
 
@@ -167,71 +172,111 @@ constexpr long windowEvents =
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0;  // black in every true-colour visual: the bars in full screen
     attributes.border_pixel = 0;
-    attributes.colormap = x.colormap;
+    attributes.colormap = connection.colormap;
     attributes.override_redirect = kind == WindowKind::overrideRedirect ? True : False;
     attributes.event_mask = windowEvents;
     ::Window window = XCreateWindow(
-        x.display, x.root, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-        x.depth, InputOutput, x.visual,
+        connection.display, connection.root, left, top, static_cast<unsigned>(width),
+        static_cast<unsigned>(height), 0, connection.depth, InputOutput, connection.visual,
         CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &attributes);
-    XStoreName(x.display, window, x.title.c_str());
-    std::string name = x.title;
+    XStoreName(connection.display, window, connection.title.c_str());
+    std::string name = connection.title;
     std::string className = "Brask";
     XClassHint classHint{name.data(), className.data()};
-    XSetClassHint(x.display, window, &classHint);
-    XSetWMProtocols(x.display, window, &x.wmDeleteWindow, 1);
+    XSetClassHint(connection.display, window, &classHint);
+    XSetWMProtocols(connection.display, window, &connection.wmDeleteWindow, 1);
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
     wmHints.input = True;
     wmHints.initial_state = NormalState;
-    XSetWMHints(x.display, window, &wmHints);
-    if (x.pointerHidden) XDefineCursor(x.display, window, x.invisibleCursor);
+    XSetWMHints(connection.display, window, &wmHints);
+    if (connection.pointerHidden) XDefineCursor(connection.display, window, connection.invisibleCursor);
     XGCValues gcValues{};
     gcValues.graphics_exposures = False;
-    x.gc = XCreateGC(x.display, window, GCGraphicsExposures, &gcValues);
-    x.window = window;
+    connection.gc = XCreateGC(connection.display, window, GCGraphicsExposures, &gcValues);
+    connection.window = window;
     return window;
 }
 
 void destroyWindow() {
-    if (x.window == 0) return;
-    XFreeGC(x.display, x.gc);
-    x.gc = nullptr;
-    XDestroyWindow(x.display, x.window);
-    x.window = 0;
-    XSync(x.display, False);
+    if (connection.window == 0) return;
+    stopScaling();  // its pictures go with the window
+    XFreeGC(connection.display, connection.gc);
+    connection.gc = nullptr;
+    XDestroyWindow(connection.display, connection.window);
+    connection.window = 0;
+    XSync(connection.display, False);
 }
 
 PixelRect rootRect() {
     ::Window rootReturn;
     int left, top;
     unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(x.display, x.root, &rootReturn, &left, &top, &width, &height, &border, &depth);
+    XGetGeometry(connection.display, connection.root, &rootReturn, &left, &top, &width, &height, &border,
+                 &depth);
     return {0, 0, static_cast<int>(width), static_cast<int>(height)};
 }
 
 void openWindowed(const PixelRect& area) {
-    const int left = std::max(0, area.x + (area.width - x.width) / 2);
-    const int top = std::max(0, area.y + (area.height - x.height) / 2);
-    createWindow(left, top, x.width, x.height, WindowKind::managed);
-    // A fixed size at the centre; window managers may still move it.
+    const int width = connection.windowedWidth;
+    const int height = connection.windowedHeight;
+    const int left = std::max(0, area.x + (area.width - width) / 2);
+    const int top = std::max(0, area.y + (area.height - height) / 2);
+    connection.managed = windowManagerRunning();
+    createWindow(left, top, width, height, WindowKind::managed);
+    // At the centre; window managers may still move it, and the player may resize it.
+    constexpr int smallestPart = 4;  // down to a quarter of the picture each way
     XSizeHints sizeHints{};
-    sizeHints.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+    sizeHints.flags = USPosition | PPosition | PSize | PMinSize;
     sizeHints.x = left;
     sizeHints.y = top;
-    sizeHints.width = sizeHints.min_width = sizeHints.max_width = x.width;
-    sizeHints.height = sizeHints.min_height = sizeHints.max_height = x.height;
-    XSetWMNormalHints(x.display, x.window, &sizeHints);
-    XMapWindow(x.display, x.window);
-    XSync(x.display, False);
-    x.fullScreen = false;
+    sizeHints.width = width;
+    sizeHints.height = height;
+    sizeHints.min_width = connection.width / smallestPart;
+    sizeHints.min_height = connection.height / smallestPart;
+    XSetWMNormalHints(connection.display, connection.window, &sizeHints);
+    XMapWindow(connection.display, connection.window);
+    XSync(connection.display, False);
+    connection.fullScreen = false;
+    adoptWindowSize(width, height);
 }
+
+void adoptWindowSize(int width, int height) {
+    if (!connection.fullScreen) {
+        connection.windowedWidth = width;
+        connection.windowedHeight = height;
+    }
+    if (!connection.fullScreen && width == connection.width && height == connection.height) {
+        stopScaling();  // the picture's own size: copied as it is
+        connection.windowWidth = width;
+        connection.windowHeight = height;
+        return;
+    }
+    if (scaleToWindow(width, height)) return;
+    // Nothing can scale to that size: full screen gives way to the window, which shows the
+    // picture at its own size in its corner.
+    if (connection.fullScreen) switchMode();
+}
+
+namespace {
+
+// Another client holds the keyboard: with no window manager to take it back, the game's window
+// would never get a key. A full-screen game run before this one holds it so.
+bool keyboardHeldElsewhere() {
+    const int grabbed = XGrabKeyboard(connection.display, connection.root, False, GrabModeAsync,
+                                      GrabModeAsync, CurrentTime);
+    if (grabbed == GrabSuccess) XUngrabKeyboard(connection.display, CurrentTime);
+    XSync(connection.display, False);
+    return grabbed == AlreadyGrabbed || grabbed == GrabFrozen;
+}
+
+}  // namespace
 
 }  // namespace brask::x11
 
 namespace brask::detail {
 
-using x11::x;
+using x11::connection;
 
 bool platformOpen(int width, int height, bool wantFullScreen, const std::string& title,
                   std::string& whyNot) {
@@ -239,13 +284,22 @@ bool platformOpen(int width, int height, bool wantFullScreen, const std::string&
     static const Status threadsReady = XInitThreads();
     (void)threadsReady;
     if (!x11::connect(width, height, title, whyNot)) return false;
+    if (!x11::windowManagerRunning() && x11::keyboardHeldElsewhere()) {
+        whyNot = "another program holds the keyboard of display " + connection.displayName +
+                 " (is the game already running full screen?)";
+        x11::closeConnection();
+        return false;
+    }
+    x11::watchScreenChanges();
     static bool handlersSet = false;
     if (!handlersSet) {
         handlersSet = true;
         x11::previousIoErrorHandler = XSetIOErrorHandler(x11::onConnectionLost);
         std::atexit(x11::closeAtExit);
     }
-    if (!wantFullScreen || !x11::enterFullScreen(PixelRect{})) x11::openWindowed(x11::rootRect());
+    if (!wantFullScreen || !x11::enterFullScreen(PixelRect{})) {
+        x11::openWindowed(x11::existingMonitor(PixelRect{}));
+    }
     if (!x11::startEventThread(whyNot)) {
         x11::leaveFullScreen();
         x11::closeConnection();
@@ -255,17 +309,18 @@ bool platformOpen(int width, int height, bool wantFullScreen, const std::string&
 }
 
 void platformHidePointer() {
-    if (x.display == nullptr) return;
-    x.pointerHidden = true;
-    if (x.window != 0) XDefineCursor(x.display, x.window, x.invisibleCursor);
-    XSync(x.display, False);
+    if (connection.display == nullptr) return;
+    connection.pointerHidden = true;
+    if (connection.window != 0)
+        XDefineCursor(connection.display, connection.window, connection.invisibleCursor);
+    XSync(connection.display, False);
     x11::wakeIfEventsQueued();
 }
 
 void platformClose() {
     {
         std::scoped_lock hold(displayLock());
-        if (x.display == nullptr) return;
+        if (connection.display == nullptr) return;
         // The keyboard first: whatever happens below, the user gets it back.
         x11::leaveFullScreen();
     }

@@ -1,5 +1,6 @@
 // Where the running program lies: the process's exe link, which the kernel keeps with symbolic links
-// resolved.
+// resolved. Kept alone in its file, so that a test program can give the game a directory of its own
+// by defining executablePath itself.
 #include <unistd.h>
 
 #include <vector>

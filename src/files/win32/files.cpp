@@ -1,5 +1,4 @@
-// Opening and reading files with Win32 calls, text files in the system's text mode, and the
-// program's own path from its module.
+// Opening and reading files with Win32 calls, and text files in the system's text mode.
 #include "files/files.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -7,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "files/win32/text_mode.h"
 
@@ -78,18 +76,6 @@ std::size_t TextFile::read(std::uint8_t* into, std::size_t bytes) {
         if (step.consumed == 0 && step.produced == 0) break;
     }
     return produced;
-}
-
-// The module's file name in the system's ANSI code page. It is cut to the buffer without saying
-// so except by filling it: grow it until the name fits, so that no length is cut.
-std::string executablePath() {
-    for (DWORD room = MAX_PATH; room <= 32768 * 2; room *= 2) {
-        std::vector<char> path(room);
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), room);
-        if (length == 0) return {};
-        if (length < room) return std::string(path.data(), length);
-    }
-    return {};
 }
 
 }  // namespace brask::files

@@ -121,9 +121,9 @@ std::string sizeText(std::uint64_t bytes) { return std::to_string(bytes >> 20) +
 
 std::uint64_t castleFileLimit(const std::string& name) {
     if (name == layout::gameFileName) return maxGameFileBytes;
-    if (name == layout::musicName) return audio::MusicModule::kLargestModuleBytes;
+    if (name == layout::musicName) return audio::MusicModule::largestModuleBytes;
     if (fileIn(name, "img", ".bmp")) return bitmap::pictureReadLimit;
-    if (fileIn(name, layout::soundDirName, layout::soundExtension)) return audio::SoundVoice::kLargestSoundBytes;
+    if (fileIn(name, layout::soundDirName, layout::soundExtension)) return audio::SoundVoice::largestSoundBytes;
     return 0;
 }
 

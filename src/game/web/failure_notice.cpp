@@ -2,7 +2,7 @@
 // (standard output goes to the console, which players do not open).
 #include <emscripten.h>
 
-#include "game/game.h"
+#include "game/failure_notice.h"
 
 namespace brask {
 namespace {

@@ -5,7 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "game/game.h"
+#include "game/failure_notice.h"
 
 namespace brask {
 namespace {
