@@ -5,6 +5,9 @@
 #   fuzz        each libFuzzer entry for a minute
 #   bench       the game's X11 benchmarks, briefly
 #   windows     the Windows build, its tests and the game end to end under Wine
+#   web         the browser build, its unit tests under Node and the page in headless chromium
+#   package     the Debian package: built, checked by lintian and the desktop and AppStream
+#               validators, installed, and started from its menu entry
 # Usage: scripts/ci.sh [STAGE...]        (default: every stage, in the order above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +17,10 @@ stage_sanitizers() { bash scripts/test-sanitizers.sh; }
 stage_fuzz() { bash scripts/test-fuzz.sh; }
 stage_bench() { bash scripts/bench.sh --short; }
 stage_windows() { bash scripts/test-windows.sh; }
+stage_web() { bash scripts/test-web.sh; }
+stage_package() { bash scripts/test-package.sh; }
 # A later stage: a stage_NAME function above and its name in this list.
-stages=(test sanitizers fuzz bench windows)
+stages=(test sanitizers fuzz bench windows web package)
 
 [ $# -gt 0 ] && stages=("$@")
 for stage in "${stages[@]}"; do

@@ -16,6 +16,7 @@ targets=(
   "key_win32|tests/fuzz/fuzz_key_win32|64||tests/fuzz/corpus/key_win32"
   "audio_module|tests/fuzz/fuzz_audio_module|16384||tests/fuzz/corpus/audio_module"
   "audio_ogg|tests/fuzz/fuzz_audio_ogg|16384||tests/fuzz/corpus/audio_ogg"
+  "castle_zip|tests/fuzz/fuzz_castle_zip|65536||tests/fuzz/corpus/castle_zip"
 )
 
 if [ "${1:-}" = list ]; then

@@ -1,61 +1,24 @@
 #include "audio/decode_worker.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace brask::audio {
 namespace {
-
-// The device thread wakes the worker as soon as a ring is half empty (a third of a second of sound
-// is still in it then); while a sound is still being decoded the worker also looks round at this
-// interval, a safety net that costs few wake-ups.
-constexpr int decodingPollMs = 250;
 
 // Rings kept for reuse: enough for a burst of sounds, no more than 2 MB held while all is quiet.
 constexpr std::size_t spareRingsKept = 8;
 
 }  // namespace
 
-bool DecodeWorker::start() {
-    stopping_.store(false, std::memory_order_relaxed);
-    threadEnded_ = false;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
 void DecodeWorker::submit(SoundVoice* voice) {
     submitted_.push(voice);
     wakeup_.signal();
 }
 
-void DecodeWorker::stop() {
-    if (thread_.joinable()) {
-        stopping_.store(true, std::memory_order_release);
-        wakeup_.signal();
-        thread_.join();
-    }
-    freeUnhanded();
-}
-
-bool DecodeWorker::stopWithin(std::chrono::milliseconds bound) {
-    if (thread_.joinable()) {
-        stopping_.store(true, std::memory_order_release);
-        wakeup_.signal();
-        std::unique_lock hold(endLock_);
-        if (!ended_.wait_for(hold, bound, [this] { return threadEnded_; })) {
-            hold.unlock();
-            thread_.detach();
-            return false;
-        }
-        hold.unlock();
-        thread_.join();
-    }
-    freeUnhanded();
-    return true;
+void DecodeWorker::serviceOnce() {
+    adoptSubmitted();
+    decodeAll();
+    freeFinished();
 }
 
 void DecodeWorker::freeUnhanded() {
@@ -64,19 +27,6 @@ void DecodeWorker::freeUnhanded() {
         if (!voice->handedOver) delete voice;
     }
     decoding_.clear();
-}
-
-void DecodeWorker::run() {
-    while (!stopping_.load(std::memory_order_acquire)) {
-        adoptSubmitted();
-        decodeAll();
-        freeFinished();
-        wakeup_.wait(decoding_.empty() ? -1 : decodingPollMs);
-    }
-    freeFinished();
-    std::scoped_lock hold(endLock_);
-    threadEnded_ = true;
-    ended_.notify_all();
 }
 
 void DecodeWorker::adoptSubmitted() {

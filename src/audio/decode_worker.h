@@ -3,7 +3,9 @@
 // frees voices the mixer is done with.
 //
 // Threads: start(), submit() and stop() are called from the game's thread; everything else runs on
-// the worker's own thread. Voices come in through a lock-free stack, so submit() never waits.
+// the worker's own thread. Voices come in through a lock-free stack, so submit() never waits. The
+// browser build has no threads: there the rounds run from a timer on the page's one thread
+// (web/decode_worker_web.cpp instead of decode_worker_thread.cpp).
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,8 @@ public:
 
 private:
     void run();
+    // One round of the worker's work: take new voices, decode, free what the mixer is done with.
+    void serviceOnce();
     void freeUnhanded();
     void adoptSubmitted();
     void decodeAll();

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "keyboard/key_post.h"
+#include "keyboard/key_wait.h"
 
 namespace brask {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using detail::Clock;
+using detail::waitForPost;
 
 constexpr int slotCount = 16;  // one slot always stays free, so 15 codes are kept
 
@@ -36,9 +38,7 @@ enum class Arrival { keep, consume };
 // key arrived, clearing keyArrived when asked to.
 bool waitForArrival(std::optional<Clock::time_point> deadline, Arrival arrival) {
     std::unique_lock guard(queueLock);
-    const auto arrived = [] { return keyArrived; };
-    const bool seen = deadline ? keyPosted.wait_until(guard, *deadline, arrived)
-                               : (keyPosted.wait(guard, arrived), true);
+    const bool seen = waitForPost(keyPosted, guard, deadline, [] { return keyArrived; });
     if (seen && arrival == Arrival::consume) keyArrived = false;
     return seen;
 }
@@ -87,7 +87,7 @@ KeyCode waitKey() {
     for (;;) {
         {
             std::unique_lock guard(queueLock);
-            keyPosted.wait(guard, [] { return head != tail; });
+            waitForPost(keyPosted, guard, std::nullopt, [] { return head != tail; });
         }
         // Only this thread takes keys, so the code waited for is still there; a queued 0 is no key.
         if (const KeyCode code = takeKey(); code != 0) return code;

@@ -48,14 +48,6 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::
     return got;
 }
 
-// Where the system cannot tell holes from data (SEEK_DATA unsupported), everything is data.
-std::uint64_t ReadOnlyFile::dataFrom(std::uint64_t offset) const {
-    if (handle_ == closedHandle || offset >= size_) return std::min(offset, size_);
-    const off_t data = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_DATA);
-    if (data >= 0) return std::min(static_cast<std::uint64_t>(data), size_);
-    return errno == ENXIO ? size_ : offset;
-}
-
 // POSIX has no text mode: the bytes arrive as stored.
 std::size_t TextFile::read(std::uint8_t* into, std::size_t bytes) {
     const std::size_t got = file_.readAt(position_, into, bytes);

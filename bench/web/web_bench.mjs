@@ -1,0 +1,129 @@
+// Benchmarks of the browser build in Debian's headless chromium, each as a ratio against a floor
+// measured in the same run on the same plain static server:
+//   - navigation to the title visible, against minimal.html drawing one 640 x 480 picture;
+//   - key to screen (the key event's time stamp to the animation frame after the canvas took the
+//     frame that answers it), against keys.html repainting in the key event itself;
+//   - the sizes of brask.wasm, brask.js and brask.data;
+//   - the audio path's share of one core (the audio callbacks and the decode rounds, timed in the
+//     page) while the tune and four sounds play.
+//
+// Usage: node bench/web/web_bench.mjs SITE_DIR CASTLE_DIR      (scripts/bench-web.sh)
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {launchBrowser, presentCount, quietCanvas} from '../../tests/web/browser.mjs';
+import {serveSite} from '../../tests/web/site_server.mjs';
+
+const [site, castle] = process.argv.slice(2);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const rounds = 7;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Times every putImageData and the animation frame after it, and the audio work, from the start.
+function instrument() {
+  window.benchPaints = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    put.apply(this, args);
+    const putAt = performance.now();
+    requestAnimationFrame((frameAt) => window.benchPaints.push({putAt, frameAt}));
+  };
+  window.benchKeys = [];
+  addEventListener('keydown', (event) => window.benchKeys.push(event.timeStamp), true);
+  window.benchAudioMs = 0;
+  const timed = (handler) => function (...args) {
+    const started = performance.now();
+    try { return handler.apply(this, args); } finally { window.benchAudioMs += performance.now() - started; }
+  };
+  const processor = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    set(handler) { processor.set.call(this, handler && timed(handler)); },
+    get() { return processor.get.call(this); },
+  });
+  // The decode worker's rounds (its interval timer) are part of the audio path too.
+  const setIntervalPlain = window.setInterval;
+  window.setInterval = (handler, ms, ...rest) => setIntervalPlain(timed(handler), ms, ...rest);
+}
+
+async function navigation(browser, url, readyExpression) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(readyExpression, {polling: 5, timeout: 30000});
+  const at = await page.evaluate(readyExpression);
+  await page.close();
+  return at;
+}
+
+async function keyLatency(browser, url, keys, isGame) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(instrument);
+  await page.goto(url);
+  if (isGame) await quietCanvas(page);
+  const latencies = [];
+  for (const key of keys) {
+    const presents = isGame ? await presentCount(page) : 0;
+    const paintsBefore = await page.evaluate(() => window.benchPaints.length);
+    await page.keyboard.press(key);
+    if (isGame) await quietCanvas(page, presents, 300);
+    await page.waitForFunction((n) => window.benchPaints.length > n, {}, paintsBefore);
+    latencies.push(await page.evaluate((n) => window.benchPaints[n].frameAt - window.benchKeys.at(-1), paintsBefore));
+  }
+  await page.close();
+  return latencies;
+}
+
+async function audioShare(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(instrument);
+  await page.goto(url);
+  await quietCanvas(page);
+  for (const key of ['Enter', 'ArrowUp', 'ArrowLeft', 'ArrowUp', 'ArrowUp', 'ArrowLeft']) {
+    const presents = await presentCount(page);
+    await page.keyboard.press(key);
+    await quietCanvas(page, presents, 200);
+  }
+  const share = await page.evaluate(async () => {
+    const startMs = window.benchAudioMs;
+    const started = performance.now();
+    for (let i = 0; i < 4; ++i) {  // four creaks over the tune
+      document.dispatchEvent(new KeyboardEvent('keydown', {key: 'o', code: 'KeyO', bubbles: true}));
+      await new Promise((resolve) => setTimeout(resolve, 150));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2400));
+    return (window.benchAudioMs - startMs) / (performance.now() - started);
+  });
+  await page.close();
+  return share;
+}
+
+const served = await serveSite(site, {'/bench/minimal.html': fs.readFileSync(path.join(here, 'minimal.html')),
+  '/bench/keys.html': fs.readFileSync(path.join(here, 'keys.html')),
+  '/bench/title.bmp': fs.readFileSync(path.join(castle, 'img/kestrand.bmp'))});
+const browser = await launchBrowser();
+try {
+  const game = [];
+  const floor = [];
+  for (let i = 0; i < rounds; ++i) {
+    game.push(await navigation(browser, served.url + 'index.html', 'Module.braskFirstPresentAt'));
+    floor.push(await navigation(browser, served.url + 'bench/minimal.html', 'window.firstPictureAt'));
+  }
+  const walk = ['Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
+    'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+  const gameKeys = await keyLatency(browser, served.url + 'index.html', walk, true);
+  const floorKeys = await keyLatency(browser, served.url + 'bench/keys.html', walk, false);
+  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
+    [name, fs.statSync(path.join(site, name)).size]));
+  const share = await audioShare(browser, served.url + 'index.html');
+  const report = {
+    navigationMs: {game: median(game), onePicture: median(floor), ratio: median(game) / median(floor)},
+    keyToScreenMs: {game: median(gameKeys.slice(1)), repaintOnKey: median(floorKeys.slice(1)),
+      ratio: median(gameKeys.slice(1)) / median(floorKeys.slice(1)), frameMs: 1000 / 60},
+    sizes,
+    audioShareOfOneCore: share,
+  };
+  console.log(JSON.stringify(report, null, 2));
+} finally {
+  await browser.close();
+  served.server.close();
+}

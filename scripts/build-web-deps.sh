@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the audio libraries of the web build (libogg, libvorbis, SDL2 with audio only, libopenmpt)
+# for WebAssembly with Debian's emscripten, from Debian's own source packages, as static libraries, into a cache
+# directory outside the clone. Built once; later runs find the cache and return at once.
+#
+# No -pthread: threads need SharedArrayBuffer, which a browser gives only to pages served with
+# cross-origin isolation headers, and the site must play from any plain static server.
+#
+# Usage: scripts/build-web-deps.sh        (as root, or through sudo, for the packages)
+# Prints the cache's install prefix on its last line. BRASK_WEB_DEPS overrides the cache directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cache="${BRASK_WEB_DEPS:-$HOME/.cache/brask/web-deps}"
+prefix="$cache/prefix"
+jobs="${BRASK_JOBS:-2}"
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+bash scripts/install-web-packages.sh
+source scripts/web-env.sh
+
+# apt-get source needs a deb-src entry. Where the machine has none, add one for the same archive
+# and suites as its binary entries.
+ensure_source_entries() {
+  if apt-get source --print-uris libogg >/dev/null 2>&1; then return; fi
+  local list=/etc/apt/sources.list.d/brask-deb-src.sources
+  echo "Adding $list for apt-get source"
+  "${sudo_cmd[@]}" tee "$list" >/dev/null <<'SOURCES'
+# Source packages, for the cross-built audio libraries (scripts/build-*-deps.sh).
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  "${sudo_cmd[@]}" apt-get update -qq
+}
+
+ensure_source_entries
+mkdir -p "$cache/src" "$cache/stamps" "$prefix"
+export CFLAGS="-O2" CXXFLAGS="-O2"
+# emconfigure replaces PKG_CONFIG_PATH with its own; this is the variable it reads instead.
+export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# No --host: the packages' config.sub predates wasm32-unknown-emscripten; emconfigure sets the tools.
+static_only=(--prefix="$prefix" --disable-shared --enable-static)
+
+# Each library is built once per source version, recipe (the function that builds it) and
+# compiler, and again when a library it builds on was rebuilt. A stamp file records what was built.
+build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
+  local package=$1 recipe_function=$2 version stamp
+  shift 2
+  version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2; exit }')
+  stamp="$version $(declare -f "$recipe_function" | md5sum | cut -c1-12) $(emcc --version | sed -n 1p | md5sum | cut -c1-12)"
+  local dependency
+  for dependency in "$@"; do stamp="$stamp $dependency:$(md5sum <"$cache/stamps/$dependency" | cut -c1-12)"; done
+  if [ -f "$cache/stamps/$package" ] && [ "$(cat "$cache/stamps/$package")" = "$stamp" ]; then return; fi
+  echo "Building $package $version for WebAssembly"
+  local started=$SECONDS
+  (
+    cd "$cache/src"
+    rm -rf "$package"-*/ "$package"_*
+    apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed as root' || true
+    cd "$package"-*/
+    "$recipe_function" >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+  )
+  echo "$stamp" >"$cache/stamps/$package"
+  echo "Built $package in $((SECONDS - started)) s"
+}
+
+build_ogg() { emconfigure ./configure "${static_only[@]}" && emmake make -j"$jobs" && emmake make install; }
+
+build_vorbis() {
+  emconfigure ./configure "${static_only[@]}" --with-ogg="$prefix" --disable-docs --disable-examples \
+    --disable-oggtest && emmake make -j"$jobs" && emmake make install
+}
+
+# SDL2: audio only, through its Web Audio driver, which calls back on the page's thread; without
+# threads, as above. SDL's resampler turns sounds of other rates into the mixer's. Linked statically,
+# the dynamic API table is of no use (SDL turns it off only by an edit of its header).
+build_sdl2() {
+  sed -i 's|^#ifdef SDL_DYNAMIC_API .*|#define SDL_DYNAMIC_API 0\n#if 0|' src/dynapi/SDL_dynapi.h
+  emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_CCACHE=OFF \
+    -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
+    -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
+    -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DISKAUDIO=ON -DSDL_DUMMYAUDIO=ON \
+  && cmake --build build -j"$jobs" && cmake --install build
+}
+
+# libopenmpt: the library alone. Ogg Vorbis for MO3 files whose samples are Vorbis-compressed;
+# no zlib, no mpg123 (MP3-compressed MO3 samples stay silent), no player, no tests. It reports a
+# broken file by throwing: emscripten compiles catching out unless told (-fexceptions).
+build_openmpt() {
+  CXXFLAGS="$CXXFLAGS -fexceptions" LDFLAGS="-fexceptions" emconfigure ./configure "${static_only[@]}" --disable-openmpt123 --disable-examples --disable-tests \
+    --disable-doxygen-doc --without-zlib --without-mpg123 --with-ogg --with-vorbis --with-vorbisfile \
+    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 --without-sndfile \
+    --without-flac && emmake make -j"$jobs" && emmake make install
+}
+
+build_library libogg build_ogg
+build_library libvorbis build_vorbis libogg
+build_library libsdl2 build_sdl2
+build_library libopenmpt build_openmpt libogg libvorbis
+echo "$prefix"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the browser version: a folder that is the whole site (index.html, its script, brask.js,
+# brask.wasm and brask.data with the sample castle), playable from any static file server.
+#
+# Usage: scripts/build-web.sh [--tests]        (as root, or through sudo, for the packages)
+#   --tests  also builds the portable unit tests for WebAssembly (ctest --test-dir build-web runs
+#            them under Node).
+# Writes build-web/site/. BRASK_WEB_DEPS overrides the libraries' cache (scripts/build-web-deps.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tests=OFF
+if [ "${1:-}" = "--tests" ]; then tests=ON; fi
+
+prefix=$(bash scripts/build-web-deps.sh | tail -n 1)
+source scripts/web-env.sh
+# pkg-config finds the cross-built libraries only; emcmake reads EM_PKG_CONFIG_PATH.
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# pkg-config's libraries lie outside emscripten's sysroot, where its toolchain alone would look.
+# The unit tests that need no window, device, thread or program of their own (the game's and the web
+# layer's; the files tests check FIFOs, sparse files and the program's own path, which the browser
+# has no counterpart of). They run under Node, whose emscripten default option
+# (--experimental-wasm-threads) Node 20 refuses.
+mkdir -p build-web
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+  -DBRASK_TESTS=$tests -DBRASK_BENCH=OFF -DBRASK_TEST_AREAS="support;game;web" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=node -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH >build-web/configure.log 2>&1 || { tail -n 30 build-web/configure.log >&2; exit 1; }
+targets=(--target brask)
+if [ $tests = ON ]; then targets=(); fi
+cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"
+
+site=build-web/site
+rm -rf "$site"
+mkdir -p "$site"
+cp src/game/web/site/index.html src/game/web/site/page.js src/game/web/site/castle.js "$site"/
+cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$site"/
+echo "$site"

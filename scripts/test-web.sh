@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The web stage: the browser build and its tests. Libraries from the cache (built on the first run,
+# scripts/build-web-deps.sh), the site and the portable unit tests built for WebAssembly, the unit
+# tests run under Node by CTest, then the end-to-end tests in Debian's headless chromium against the
+# site on a plain static server, compared with the Linux build's frames.
+#
+# Usage: scripts/test-web.sh        (as root, or through sudo, for the packages)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build-web.sh --tests
+source scripts/web-env.sh
+ctest --test-dir build-web --output-on-failure -j"${BRASK_JOBS:-2}"
+
+# The Linux build's reference frames come from its headless display.
+cmake -S . -B build -DBRASK_TESTS=ON >/dev/null
+cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames
+
+# The test driver from npm, by its lock file; it uses Debian's chromium, never a download of its own.
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+BRASK_WEB_SITE="$PWD/build-web/site" BRASK_WEB_REFERENCE="$PWD/build/tests/web/web_reference_frames" \
+  BRASK_CASTLE="$PWD/data" node --test --test-concurrency=1 tests/web/

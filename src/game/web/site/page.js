@@ -1,0 +1,174 @@
+// The page around the game: the canvas's scale and place, full screen, and what the page says when
+// the game ends or cannot start. The game itself (brask.js) draws into the canvas and takes the keys.
+'use strict';
+
+const stage = document.getElementById('stage');
+const canvas = document.getElementById('screen');
+const message = document.getElementById('message');
+const fullScreenButton = document.getElementById('fullscreen');
+
+function say(text, action) {
+  message.textContent = text;
+  if (action) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = action.label;
+    button.style.marginLeft = '1em';
+    button.addEventListener('click', action.run);
+    message.append(button);
+  }
+  message.classList.add('shown');
+}
+
+// The canvas's place in the stage, by the game's own full-screen rule (its fitPicture, called in the
+// module): the largest whole factor, sharp; fitted smoothly where that would leave more than a third
+// empty. Worked in device pixels, so that a whole factor stays whole on a high-density screen.
+function placeCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.round(stage.clientWidth * ratio);
+  const height = Math.round(stage.clientHeight * ratio);
+  if (!Module.braskFit || width <= 0 || height <= 0) return;
+  const fit = Module.braskFit(width, height);
+  canvas.style.left = fit.x / ratio + 'px';
+  canvas.style.top = fit.y / ratio + 'px';
+  canvas.style.width = fit.width / ratio + 'px';
+  canvas.style.height = fit.height / ratio + 'px';
+  canvas.classList.toggle('smooth', fit.smooth);
+}
+
+function toggleFullScreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+  } else {
+    stage.requestFullscreen().catch(() => {});
+  }
+}
+
+fullScreenButton.addEventListener('click', () => {
+  fullScreenButton.blur();  // a key that would press the button again belongs to the game
+  toggleFullScreen();
+});
+document.addEventListener('keydown', (event) => {
+  if (event.altKey && event.key === 'Enter') {
+    event.preventDefault();
+    toggleFullScreen();
+  }
+});
+new ResizeObserver(placeCanvas).observe(stage);
+document.addEventListener('fullscreenchange', placeCanvas);
+
+// Which castle to play: one picked in this tab, else ?castle=NAME.zip, else the sample. A castle
+// that cannot be read leaves the sample in place and says why.
+async function prepareCastle() {
+  const address = new URLSearchParams(location.search).get('castle');
+  let zip = null;
+  try {
+    zip = await pendingCastle.get();
+    if (zip) {
+      sampleButton.hidden = false;
+    } else if (address) {
+      zip = await fetchCastleZip(address);
+    }
+    if (zip) installCastle(Module, await castleFiles(Module, zip));
+  } catch (error) {
+    pendingCastle.clear();
+    say((error instanceof CastleError ? error.message : 'The castle could not be read: ' + error) +
+        ' The sample castle is played instead.');
+  }
+}
+
+// A castle the player gave: checked here in full first, so that a bad one changes nothing; then
+// kept for this tab and the game restarts on it.
+async function playGivenCastle(makeZip) {
+  try {
+    const zip = await makeZip();
+    await castleFiles(Module, zip);
+    await pendingCastle.put(zip);
+    location.reload();
+  } catch (error) {
+    say(error instanceof CastleError ? error.message : 'The castle could not be read: ' + error);
+  }
+}
+
+// A dropped folder's files with their paths inside it.
+async function filesOfEntry(entry, prefix, into) {
+  if (entry.isFile) {
+    into.push([prefix + entry.name, await new Promise((resolve, reject) => entry.file(resolve, reject))]);
+  } else if (entry.isDirectory) {
+    const reader = entry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      for (const child of batch) await filesOfEntry(child, prefix + entry.name + '/', into);
+    }
+  }
+  return into;
+}
+
+const zipInput = document.getElementById('zip-input');
+const folderInput = document.getElementById('folder-input');
+const sampleButton = document.getElementById('sample');
+for (const [button, input] of [['open-zip', zipInput], ['open-folder', folderInput]]) {
+  document.getElementById(button).addEventListener('click', (event) => {
+    event.currentTarget.blur();
+    input.click();
+  });
+}
+zipInput.addEventListener('change', () => {
+  const file = zipInput.files[0];
+  if (file) playGivenCastle(() => readPickedZip(file));
+});
+folderInput.addEventListener('change', () => {
+  const files = [...folderInput.files].map((file) => [file.webkitRelativePath || file.name, file]);
+  if (files.length) playGivenCastle(() => zipOfFolder(files));
+});
+sampleButton.addEventListener('click', () => {
+  pendingCastle.clear();
+  location.reload();
+});
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dragging');
+  const item = event.dataTransfer.items && event.dataTransfer.items[0];
+  const entry = item && item.webkitGetAsEntry && item.webkitGetAsEntry();
+  if (entry && entry.isDirectory) {
+    playGivenCastle(async () => zipOfFolder(await filesOfEntry(entry, '', [])));
+  } else if (event.dataTransfer.files[0]) {
+    const file = event.dataTransfer.files[0];
+    playGivenCastle(() => readPickedZip(file));
+  }
+});
+
+var Module = {
+  // The game starts once its castle is in place (prepareCastle).
+  noInitialRun: true,
+  // The game's start-up failures ("Can't locate game file!", a missing picture), shown in the page.
+  braskFailure(text) { say(text); },
+  onRuntimeInitialized() {
+    Module.braskFit = (width, height) => {
+      const out = Module._malloc(20);
+      Module._brask_web_fit(canvas.width, canvas.height, width, height, out);
+      const v = Module.HEAP32.subarray(out >> 2, (out >> 2) + 5);
+      const fit = {x: v[0], y: v[1], width: v[2], height: v[3], smooth: v[4] !== 0};
+      Module._free(out);
+      return fit;
+    };
+    placeCanvas();
+    prepareCastle().then(() => Module.callMain([]));
+  },
+  onExit(status) {
+    if (status === 0) {
+      say('The game has ended.', {label: 'Play again', run: () => location.reload()});
+    } else if (!message.classList.contains('shown')) {
+      say('The game could not start.', {label: 'Try again', run: () => location.reload()});
+    }
+    document.dispatchEvent(new CustomEvent('brask-exit', {detail: status}));
+  },
+  print(text) { console.log(text); },
+  printErr(text) { console.warn(text); },
+};

@@ -1,0 +1,162 @@
+// The browser build end to end in Debian's chromium: the site (build-web/site) served by a plain
+// static server on 127.0.0.1, keys pressed through the browser's input, the canvas read back.
+//
+// BRASK_WEB_SITE: the site folder. BRASK_WEB_REFERENCE: the Linux build's web_reference_frames
+// program, and BRASK_CASTLE the sample castle it plays.
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
+import {serveSite} from './site_server.mjs';
+
+const site = process.env.BRASK_WEB_SITE;
+const referenceProgram = process.env.BRASK_WEB_REFERENCE;
+const castle = process.env.BRASK_CASTLE;
+
+let browser;
+let served;
+
+before(async () => {
+  assert.ok(site && fs.existsSync(path.join(site, 'index.html')), 'BRASK_WEB_SITE names the built site');
+  served = await serveSite(site);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  served?.server.close();
+});
+
+async function openGame(query = '') {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  await page.goto(served.url + 'index.html' + query);
+  return {page, problems};
+}
+
+// Pixels that differ between two RGBA frames, with the first one's place.
+function difference(a, b) {
+  let count = 0;
+  let first = -1;
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) {
+      if (first < 0) first = i / 4;
+      ++count;
+    }
+  }
+  return {count, first: first < 0 ? null : {x: first % 640, y: Math.floor(first / 640)}};
+}
+
+// The walk: the title's key, then through the gate yard to the well and the cellar door, with the
+// keys that act there. Each key as the browser names it and as the X11 build posts it.
+const walk = [
+  ['Enter', 13], ['ArrowUp', 257], ['ArrowLeft', 259], ['ArrowUp', 257], ['ArrowUp', 257],
+  ['d', 100], ['ArrowLeft', 259], ['o', 111], ['ArrowRight', 260], ['ArrowRight', 260],
+  ['ArrowDown', 258], ['ArrowUp', 257],
+];
+
+test('the title and a walk show the same pixels as the Linux build', async () => {
+  assert.ok(referenceProgram && castle, 'BRASK_WEB_REFERENCE and BRASK_CASTLE are set');
+  const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-frames-'));
+  try {
+    execFileSync(referenceProgram, [castle, frames, ...walk.map(([, code]) => String(code))], {stdio: 'inherit'});
+    const {page, problems} = await openGame();
+    const seen = [await quietCanvas(page)];
+    for (const [key] of walk) {
+      const presents = await presentCount(page);
+      await page.keyboard.press(key);
+      seen.push(await quietCanvas(page, presents));
+    }
+    for (let i = 0; i < seen.length; ++i) {
+      const expected = fs.readFileSync(path.join(frames, `${i}.rgba`));
+      const diff = difference(seen[i], expected);
+      assert.equal(diff.count, 0, `frame ${i} (${i === 0 ? 'title' : walk[i - 1][0]}): ${diff.count} pixels differ, first at ${JSON.stringify(diff.first)}`);
+    }
+    // Frames that change from key to key: a walk that showed one picture throughout proves nothing.
+    assert.ok(new Set(seen.map((frame) => frame.toString('base64'))).size >= 6, 'the walk shows different views');
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    fs.rmSync(frames, {recursive: true, force: true});
+  }
+});
+
+test('Escape ends the game and the page offers to play again', async () => {
+  const {page} = await openGame();
+  await quietCanvas(page);
+  const exited = page.evaluate(() => new Promise((resolve) =>
+    document.addEventListener('brask-exit', (event) => resolve(event.detail), {once: true})));
+  const presents = await presentCount(page);
+  await page.keyboard.press('Enter');
+  await quietCanvas(page, presents);
+  await page.keyboard.press('Escape');
+  assert.equal(await exited, 0);
+  const message = await page.$eval('#message', (element) => ({text: element.textContent, shown: element.classList.contains('shown')}));
+  assert.ok(message.shown);
+  assert.match(message.text, /The game has ended\./);
+  assert.match(message.text, /Play again/);
+  await Promise.all([page.waitForNavigation(), page.click('#message button')]);
+  await quietCanvas(page);
+  await page.close();
+});
+
+test('keys the game takes do not reach the browser; other keys do', async () => {
+  const {page} = await openGame();
+  await quietCanvas(page);
+  // Seen after the game's own listener on the document: whether it dropped the browser's action.
+  await page.evaluate(() => {
+    window.prevented = {};
+    window.addEventListener('keydown', (event) => { window.prevented[event.key] = event.defaultPrevented; });
+  });
+  const taken = ['ArrowUp', 'ArrowDown', 'PageDown', 'Space', 'Tab', 'Home', 'End', 'F5', 'Backspace', 'a'];
+  const left = ['F11', 'F12', 'Shift', 'Control', 'Alt', 'CapsLock'];
+  for (const key of [...taken, ...left]) await page.keyboard.press(key);
+  const prevented = await page.evaluate(() => window.prevented);
+  for (const key of taken) assert.equal(prevented[key === 'Space' ? ' ' : key], true, key);
+  for (const key of left) assert.equal(prevented[key], false, key);
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await page.close();
+});
+
+test('full screen is entered and left with the button and with Alt+Enter, by the same rule', async () => {
+  const {page} = await openGame();
+  await quietCanvas(page);
+  const state = () => page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    return {full: document.fullscreenElement?.id ?? null, width: canvas.getBoundingClientRect().width,
+      smooth: canvas.classList.contains('smooth')};
+  });
+  // The desktop's rule, stated here on its own: the largest whole factor that fits, unless that
+  // leaves more than a third of the height empty; then fitted smoothly, aspect kept.
+  const expected = (width, height) => {
+    const factor = Math.min(Math.floor(width / 640), Math.floor(height / 480));
+    if (factor >= 1 && (height - 480 * factor) * 3 <= height) return {width: 640 * factor, smooth: false};
+    return {width: Math.round(Math.min(width / 640, height / 480) * 640), smooth: true};
+  };
+  const windowed = await state();
+  const stage = await page.$eval('#stage', (element) => [element.clientWidth, element.clientHeight]);
+  assert.deepEqual({width: Math.round(windowed.width), smooth: windowed.smooth}, expected(...stage));
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.waitForFunction(() => document.getElementById('stage').clientHeight === innerHeight);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const full = await state();
+  assert.equal(full.full, 'stage');
+  const screen = await page.evaluate(() => [innerWidth, innerHeight]);
+  assert.deepEqual({width: Math.round(full.width), smooth: full.smooth}, expected(...screen));
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.close();
+});

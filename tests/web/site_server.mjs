@@ -1,0 +1,40 @@
+// A plain static file server on 127.0.0.1, as a player's own would be: no special headers (no
+// cross-origin isolation), the usual content types. For the browser tests and benchmarks.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.zip': 'application/zip', '.png': 'image/png',
+};
+
+// Serves the files under `root`, and `extra` ({'/path': bytes}) beside them; resolves to
+// {server, url} once listening on a free port.
+export function serveSite(siteRoot, extra = {}) {
+  const root = path.resolve(siteRoot);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (extra[name]) {
+      response.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream'});
+      response.end(extra[name]);
+      return;
+    }
+    const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+      response.end(bytes);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({server, url: `http://127.0.0.1:${server.address().port}/`}));
+  });
+}

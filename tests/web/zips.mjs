@@ -1,0 +1,69 @@
+// Zip files for the browser tests, honest or not: entries stored or deflated, with the sizes the
+// zip states set to anything.
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const crcTable = Array.from({length: 256}, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+export function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xFF] ^ (crc >>> 8);
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+// entries: {name, data (Buffer), deflate, claimedBytes, claimedPacked}
+export function makeZip(entries) {
+  const parts = [];
+  const directory = [];
+  let offset = 0;
+  for (const entry of entries) {
+    const name = Buffer.from(entry.name);
+    const packed = entry.deflate ? zlib.deflateRawSync(entry.data) : entry.data;
+    const bytes = entry.claimedBytes ?? entry.data.length;
+    const packedBytes = entry.claimedPacked ?? packed.length;
+    const header = Buffer.alloc(30);
+    header.writeUInt32LE(0x04034b50, 0);
+    header.writeUInt16LE(20, 4);
+    header.writeUInt16LE(entry.deflate ? 8 : 0, 8);
+    header.writeUInt32LE(crc32(entry.data), 14);
+    header.writeUInt32LE(packedBytes, 18);
+    header.writeUInt32LE(bytes, 22);
+    header.writeUInt16LE(name.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(entry.deflate ? 8 : 0, 10);
+    central.writeUInt32LE(crc32(entry.data), 16);
+    central.writeUInt32LE(packedBytes, 20);
+    central.writeUInt32LE(bytes, 24);
+    central.writeUInt16LE(name.length, 28);
+    central.writeUInt32LE(offset, 42);
+    parts.push(header, name, packed);
+    directory.push(central, name);
+    offset += 30 + name.length + packed.length;
+  }
+  const directoryBytes = Buffer.concat(directory);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(entries.length, 8);
+  end.writeUInt16LE(entries.length, 10);
+  end.writeUInt32LE(directoryBytes.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...parts, directoryBytes, end]);
+}
+
+// Every file of a castle folder as entries named under `prefix`, deflated.
+export function castleEntries(folder, prefix = '') {
+  const entries = [];
+  for (const name of fs.readdirSync(folder, {recursive: true})) {
+    const file = path.join(folder, name);
+    if (fs.statSync(file).isFile()) entries.push({name: prefix + name.split(path.sep).join('/'), data: fs.readFileSync(file), deflate: true});
+  }
+  return entries;
+}
