@@ -88,7 +88,7 @@ PlayEnd play(const LoadedGame& game) {
 
 }  // namespace
 
-bool isQuitKey(std::string_view key) { return key == "\x1b" || key == "\xff" "h"; }
+bool isQuitKey(std::string_view key) { return key == "\x1b" || key == KeyString{extendedKeyPrefix, 'h'}; }
 
 int runGame() {
     GameFileReader reader;

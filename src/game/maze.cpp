@@ -1,6 +1,8 @@
 // The player's place in the maze and the cursor keys that move it.
-#include "game/castle_layout.h"
 #include "game/maze.h"
+
+#include "game/castle_layout.h"
+#include "keyboard/keyboard.h"
 
 namespace brask {
 
@@ -38,7 +40,7 @@ bool isShowablePosition(const MazeGrid& grid, const PlayerState& player) {
 }
 
 bool applyMoveKey(PlayerState& player, const MazeGrid& grid, std::string_view key) {
-    if (key.size() != 2 || static_cast<unsigned char>(key[0]) != 255) return false;
+    if (key.size() != 2 || key[0] != extendedKeyPrefix) return false;
     switch (key[1]) {
         case upKey: return tryStep(player, grid, +1);
         case downKey: return tryStep(player, grid, -1);

@@ -72,11 +72,11 @@ KeyString toKeyString(KeyCode code) {
     // Windows form: code byte in the second byte. Codes past 16 bits have no such form and
     // would put byte 0 into the string, so they give nothing.
     if (code > 255 && code <= 0xFFFF && (code & 0xFF) == 0xFF) {
-        return KeyString{static_cast<char>(255), static_cast<char>(code >> 8)};
+        return KeyString{extendedKeyPrefix, static_cast<char>(code >> 8)};
     }
     const KeyCode lastExtended = windowCloseKeyCode + static_cast<KeyCode>(extendedKeyLetters.size()) - 1;
     if (code >= windowCloseKeyCode && code <= lastExtended) {
-        return KeyString{static_cast<char>(255), extendedKeyLetters[code - windowCloseKeyCode]};
+        return KeyString{extendedKeyPrefix, extendedKeyLetters[code - windowCloseKeyCode]};
     }
     return {};
 }

@@ -13,6 +13,8 @@ namespace brask {
 // One key press: empty (no key waiting), one byte (a character), or byte 255 followed by a code
 // byte (a key without a character, or the window-close request).
 using KeyString = std::string;
+// The first byte of a key string for a key without a character.
+inline constexpr char extendedKeyPrefix = static_cast<char>(255);
 
 // What the queue holds: 0 nothing; 1..255 a character byte; 256 window close (Linux); 257..276 an
 // extended key by its position in extendedKeyLetters (key_post.h); c * 256 + 255 an extended key with

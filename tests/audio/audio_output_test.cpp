@@ -83,7 +83,7 @@ struct Materials {
         tunePass = framesOf(mo3::composedDuration(tuneModule));
         tuneFrames = renderModuleFile(tune, framesOf(40.0));
         modTune = files.write("tune.mod", soundgen::writeProTrackerModule(soundgen::squareWaveTune(), 1));
-        modTunePass = framesOf(soundgen::kSquareWaveTuneSeconds);
+        modTunePass = framesOf(soundgen::squareWaveTuneSeconds);
         chirp = addSound("chirp.ogg", soundgen::chirp(300, 3000, 0.6, 44100, 0.5f));
         noise = addSound("noise.ogg", soundgen::noise(7, 0.5, 44100, 0.3f));
         stereo = addSound("stereo.ogg",

@@ -77,7 +77,7 @@ TEST(SoundGen, ProTrackerModuleLoadsWithItsLength) {
     EXPECT_STREQ(type, "mod");
     openmpt_free_string(type);
     EXPECT_EQ(openmpt_module_get_num_channels(module), 4);
-    EXPECT_NEAR(openmpt_module_get_duration_seconds(module), soundgen::kSquareWaveTuneSeconds, 1e-6);
+    EXPECT_NEAR(openmpt_module_get_duration_seconds(module), soundgen::squareWaveTuneSeconds, 1e-6);
     openmpt_module_destroy(module);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/mo3/openmpt_render.h"
+#include "tools/mo3/openmpt_string.h"
 
 #include <libopenmpt/libopenmpt.h>
 
@@ -7,17 +8,6 @@
 #include <iterator>
 
 namespace brask::test {
-
-namespace {
-
-std::string takeString(const char* text) {
-    if (text == nullptr) return {};
-    std::string copy(text);
-    openmpt_free_string(text);
-    return copy;
-}
-
-}  // namespace
 
 RenderedModule::RenderedModule(const std::vector<std::uint8_t>& bytes) {
     module_ = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
@@ -28,8 +18,8 @@ RenderedModule::~RenderedModule() {
     if (module_ != nullptr) openmpt_module_destroy(module_);
 }
 
-std::string RenderedModule::type() const { return takeString(openmpt_module_get_metadata(module_, "type")); }
-std::string RenderedModule::title() const { return takeString(openmpt_module_get_metadata(module_, "title")); }
+std::string RenderedModule::type() const { return mo3::takeOpenmptString(openmpt_module_get_metadata(module_, "type")); }
+std::string RenderedModule::title() const { return mo3::takeOpenmptString(openmpt_module_get_metadata(module_, "title")); }
 double RenderedModule::duration() const { return openmpt_module_get_duration_seconds(module_); }
 int RenderedModule::channels() const { return openmpt_module_get_num_channels(module_); }
 void RenderedModule::loopForever() { openmpt_module_set_repeat_count(module_, -1); }

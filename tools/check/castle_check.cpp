@@ -13,6 +13,7 @@
 #include "game/castle_layout.h"
 #include "game/game_file.h"
 #include "game/maze.h"
+#include "keyboard/keyboard.h"
 #include "tools/check/sound_lint.h"
 #include "tools/check/text_lint.h"
 
@@ -224,7 +225,7 @@ private:
         const std::string quoted = "trigger \"" + trigger + "\"";
         const bool hasCapital = trigger.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos;
         // A key without a character: byte 255 and a code the game lower-cases.
-        const bool specialKey = trigger.size() == 2 && static_cast<unsigned char>(trigger[0]) == 255;
+        const bool specialKey = trigger.size() == 2 && trigger[0] == extendedKeyPrefix;
         if (trigger.empty()) {
             const PlayerState& start = data.start;
             if (spot.x != start.x || spot.y != start.y || spot.facing != start.facing) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/mo3/mo3.h"
+#include "tools/mo3/openmpt_string.h"
 
 namespace brask::mo3 {
 
@@ -14,14 +15,6 @@ struct ModuleDeleter {
     void operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
 };
 
-// libopenmpt hands out strings that the caller frees.
-std::string takeString(const char* text) {
-    if (text == nullptr) return {};
-    std::string copy(text);
-    openmpt_free_string(text);
-    return copy;
-}
-
 }  // namespace
 
 ModuleDescription describeModule(const std::vector<std::uint8_t>& fileBytes) {
@@ -30,11 +23,11 @@ ModuleDescription describeModule(const std::vector<std::uint8_t>& fileBytes) {
     std::unique_ptr<openmpt_module, ModuleDeleter> module(openmpt_module_create_from_memory2(
         fileBytes.data(), fileBytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_store,
         nullptr, &error, &errorMessage, nullptr));
-    const std::string message = takeString(errorMessage);
+    const std::string message = takeOpenmptString(errorMessage);
     if (!module) throw std::runtime_error("libopenmpt cannot load it: " + (message.empty() ? "unknown error" : message));
     ModuleDescription description;
-    description.type = takeString(openmpt_module_get_metadata(module.get(), "type"));
-    description.title = takeString(openmpt_module_get_metadata(module.get(), "title"));
+    description.type = takeOpenmptString(openmpt_module_get_metadata(module.get(), "type"));
+    description.title = takeOpenmptString(openmpt_module_get_metadata(module.get(), "title"));
     description.durationSeconds = openmpt_module_get_duration_seconds(module.get());
     description.channels = openmpt_module_get_num_channels(module.get());
     return description;

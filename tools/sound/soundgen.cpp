@@ -128,10 +128,10 @@ std::vector<std::uint8_t> encodeOggVorbis(const Sound& sound, float quality) {
     ogg_stream_packetin(&enc.stream, &codebooks);
     appendPages(enc.stream, out, true);  // audio data must start on a fresh page
 
-    constexpr std::size_t kBlockFrames = 1024;
+    constexpr std::size_t blockFrames = 1024;
     std::size_t frames = sound.frames();
-    for (std::size_t start = 0; start < frames; start += kBlockFrames) {
-        std::size_t count = std::min(kBlockFrames, frames - start);
+    for (std::size_t start = 0; start < frames; start += blockFrames) {
+        std::size_t count = std::min(blockFrames, frames - start);
         float** buffer = vorbis_analysis_buffer(&enc.dsp, static_cast<int>(count));
         for (int c = 0; c < sound.channels; ++c) {
             for (std::size_t i = 0; i < count; ++i) {

@@ -6,9 +6,9 @@
 namespace brask::soundgen {
 namespace {
 
-constexpr std::size_t kSampleHeaders = 31;
-constexpr std::size_t kRows = 64;
-constexpr std::size_t kChannels = 4;
+constexpr std::size_t sampleHeaderCount = 31;
+constexpr std::size_t rowCount = 64;
+constexpr std::size_t channelCount = 4;
 
 void putBigEndian16(std::vector<std::uint8_t>& bytes, std::size_t at, unsigned value) {
     bytes[at] = static_cast<std::uint8_t>(value >> 8);
@@ -18,7 +18,7 @@ void putBigEndian16(std::vector<std::uint8_t>& bytes, std::size_t at, unsigned v
 }  // namespace
 
 std::vector<std::uint8_t> writeProTrackerModule(const ModuleSong& song, int speed) {
-    std::vector<std::uint8_t> bytes(1084 + kRows * kChannels * 4, 0);
+    std::vector<std::uint8_t> bytes(1084 + rowCount * channelCount * 4, 0);
     std::memcpy(bytes.data(), "brask test tune", 15);
     // Sample 1 (header at offset 20): length and loop in 16-bit words, the loop covering all of it.
     std::size_t words = song.sample.size() / 2;
@@ -27,13 +27,13 @@ std::vector<std::uint8_t> writeProTrackerModule(const ModuleSong& song, int spee
     bytes[20 + 25] = static_cast<std::uint8_t>(song.volume);
     putBigEndian16(bytes, 20 + 26, 0);
     putBigEndian16(bytes, 20 + 28, static_cast<unsigned>(words));
-    for (std::size_t i = 1; i < kSampleHeaders; ++i) putBigEndian16(bytes, 20 + 30 * i + 28, 1);
+    for (std::size_t i = 1; i < sampleHeaderCount; ++i) putBigEndian16(bytes, 20 + 30 * i + 28, 1);
     bytes[950] = 1;    // song length: one order
     bytes[951] = 127;  // restart byte as ProTracker writes it
     bytes[952] = 0;    // order 0 plays pattern 0
     std::memcpy(bytes.data() + 1080, "M.K.", 4);
 
-    auto cell = [&](int row, int channel) { return 1084 + (row * kChannels + channel) * 4; };
+    auto cell = [&](int row, int channel) { return 1084 + (row * channelCount + channel) * 4; };
     for (const ModuleNote& note : song.notes) {
         std::size_t at = cell(note.row, note.channel);
         bytes[at] = static_cast<std::uint8_t>((note.sample & 0xF0) | ((note.period >> 8) & 0x0F));

@@ -29,6 +29,6 @@ std::vector<std::uint8_t> writeProTrackerModule(const ModuleSong& song, int spee
 // A short tune with a looping square wave: eight notes on two channels, speed 1, so one pass of its
 // 64 rows lasts 1.28 s.
 ModuleSong squareWaveTune();
-inline constexpr double kSquareWaveTuneSeconds = 64 * 0.02;
+inline constexpr double squareWaveTuneSeconds = 64 * 0.02;
 
 }  // namespace brask::soundgen

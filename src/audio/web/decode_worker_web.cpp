@@ -10,7 +10,7 @@ namespace {
 
 // Often enough that a new sound starts within about one device buffer (23 ms) and that a ring, woken
 // for at half full (a third of a second left), never runs dry.
-constexpr double kRoundIntervalMs = 10;
+constexpr double roundIntervalMs = 10;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ static long roundTimer = 0;
 bool DecodeWorker::start() {
     stopping_.store(false, std::memory_order_relaxed);
     roundTimer = emscripten_set_interval(
-        [](void* self) { static_cast<DecodeWorker*>(self)->serviceOnce(); }, kRoundIntervalMs, this);
+        [](void* self) { static_cast<DecodeWorker*>(self)->serviceOnce(); }, roundIntervalMs, this);
     return true;
 }
 
