@@ -3,6 +3,7 @@
 #include "display/pixel_store.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace brask {
@@ -25,7 +26,10 @@ PixelPool::PixelPool(RegionSource source, std::size_t regionBytes)
 
 void* PixelPool::allocate(std::size_t bytes) {
     std::size_t size = 0;
-    if (bytes >= largeBlockBytes && roundUp(bytes, blockAlignment, size)) {
+    if (bytes >= largeBlockBytes) {
+        // No memory holds a size that cannot even be rounded to whole pages; said here, as new
+        // would say it, rather than left to the heap, which a sanitizer's heap answers by aborting.
+        if (!roundUp(bytes, blockAlignment, size)) throw std::bad_alloc();
         std::lock_guard hold(lock_);
         if (std::byte* block = takeFree(size)) return block;
         if (addRegion(size)) return takeFree(size);
