@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "display/pixel_store.h"
@@ -20,13 +21,15 @@ constexpr std::size_t testRegionBytes = 8 * mib;
 
 // Hands out at most `limit` regions of aligned heap memory, freed with the source; records each size.
 class RegionSupply {
+    static constexpr std::align_val_t alignment{PixelPool::regionAlignment};
+
 public:
     explicit RegionSupply(int limit) : limit_(limit) {}
     RegionSource source() {
         return [this](std::size_t bytes) -> void* {
             sizes.push_back(bytes);
             if (static_cast<int>(regions_.size()) >= limit_) return nullptr;
-            regions_.emplace_back(std::aligned_alloc(PixelPool::regionAlignment, bytes));
+            regions_.emplace_back(::operator new(bytes, alignment));
             return regions_.back().get();
         };
     }
@@ -34,7 +37,7 @@ public:
 
 private:
     struct Free {
-        void operator()(void* p) const { std::free(p); }
+        void operator()(void* p) const { ::operator delete(p, alignment); }
     };
     int limit_;
     std::vector<std::unique_ptr<void, Free>> regions_;
