@@ -261,6 +261,7 @@ struct SoundRun {
     std::size_t musicCalledAt = 0;
     std::vector<std::size_t> calledAt;
     std::vector<ChannelHandle> handles;
+    std::size_t shutdownAt = 0;  // frames written when shutdownAudio was called
 };
 
 // Starts the sounds of `soundCase` in a child and waits there until all of them have been written,
@@ -322,9 +323,13 @@ SoundRun runSounds(const SoundCase& soundCase) {
             },
             "the sounds' energy in the output");
         scenario.waitForFrames(scenario.outputFrames() + framesOf(0.3));
+        scenario.report(static_cast<std::int64_t>(scenario.outputFrames()));
         shutdownAudio();
     });
-    const auto& values = run.result.values;
+    auto values = run.result.values;
+    if (values.empty()) return run;
+    run.shutdownAt = static_cast<std::size_t>(values.back());
+    values.pop_back();
     std::size_t next = 0;
     if (soundCase.withMusic && next < values.size()) run.musicCalledAt = static_cast<std::size_t>(values[next++]);
     while (next + 1 < values.size()) {
@@ -348,15 +353,20 @@ TEST_P(SoundsInTheOutput, EachStartedSoundPlaysWholeFromItsStartOn) {
     for (std::size_t i = 0; i < run.handles.size(); ++i) {
         EXPECT_NE(run.handles[i], 0u) << "playSoundFile handle of start " << i;
     }
-    const std::size_t frames = result.outputFrames();
+    // Up to the shutdown: the device then writes silence until SDL has released it, and on a slow
+    // machine that can be a while.
+    const std::size_t frames = run.shutdownAt;
+    ASSERT_LE(frames, result.outputFrames());
+    const std::vector<std::int16_t> played(result.output.begin(),
+                                           result.output.begin() + 2 * static_cast<std::ptrdiff_t>(frames));
 
     StereoFloat expected(frames * 2, 0.0f);
     if (soundCase.withMusic) {
-        std::size_t first = firstSoundingFrame(result.output);
+        std::size_t first = firstSoundingFrame(played);
         ASSERT_GE(first, run.musicCalledAt) << "sound before playChannel on the music";
-        expected = musicFrom(materials->tune, musicStart(result.output, materials->tune, first), frames);
+        expected = musicFrom(materials->tune, musicStart(played, materials->tune, first), frames);
     }
-    std::vector<std::int16_t> sounds = residual(result.output, expected);
+    std::vector<std::int16_t> sounds = residual(played, expected);
 
     // Each file's copies, found in the output in order, belong to its starts in order.
     std::map<const TestSound*, std::vector<std::size_t>> startsOf;
@@ -379,7 +389,7 @@ TEST_P(SoundsInTheOutput, EachStartedSoundPlaysWholeFromItsStartOn) {
         }
     }
     const int summands = static_cast<int>(soundCase.starts.size()) + (soundCase.withMusic ? 1 : 0);
-    std::vector<Mismatch> wrong = compareFrames(result.output, expected, 0, frames, summands > 1 ? 1 : 0);
+    std::vector<Mismatch> wrong = compareFrames(played, expected, 0, frames, summands > 1 ? 1 : 0);
     EXPECT_TRUE(wrong.empty()) << "output differs from the sum of the sounds at their places:\n"
                                << describe(wrong);
     if (soundCase.starts.size() == 2) {
