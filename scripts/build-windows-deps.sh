@@ -21,22 +21,7 @@ export DEBIAN_FRONTEND=noninteractive
 bash scripts/install-windows-packages.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev \
   cmake make pkg-config googletest
 
-# apt-get source needs a deb-src entry. Where the machine has none, add one for the same archive
-# and suites as its binary entries.
-ensure_source_entries() {
-  if apt-get source --print-uris libogg >/dev/null 2>&1; then return; fi
-  local list=/etc/apt/sources.list.d/brask-deb-src.sources
-  echo "Adding $list for apt-get source"
-  "${sudo_cmd[@]}" tee "$list" >/dev/null <<'EOF'
-# Source packages, for the Windows build of the audio libraries (scripts/build-windows-deps.sh).
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  "${sudo_cmd[@]}" apt-get update -qq
-}
+source scripts/deb-sources.sh
 
 ensure_source_entries
 mkdir -p "$cache/src" "$cache/stamps" "$prefix"
