@@ -489,7 +489,7 @@ TEST(FullScreenScaling, EveryFrameIsExactWhileTheCheaperWayIsFoundAndAfter) {
     auto server = XServer::startXvfb(serverOptions(1920, 1080));
     OpenScreen screen(*server, fullScreen | alphaPrimitives);
     ASSERT_NE(screen.window(), 0u);
-    for (Colour frame = 0; frame < 11; ++frame) {
+    for (Colour frame = 0; frame < 15; ++frame) {  // the quiet one, ten timed, three after the choice
         SCOPED_TRACE("whole frame " + std::to_string(frame));
         const Colour shift = (frame * 0x00251D13u) & 0x00FFFFFFu;  // alpha kept: boxes stay opaque
         test::drawTestPicture(shift);

@@ -179,13 +179,15 @@ void presentScaledByClient(int firstRow, int lastRow) {
     }
 }
 
-// Whole frames go each way in turn, timed until the server has them; the fastest of three each
-// way decides. Other frames go through the client, which scales from the page itself: the
+// Whole frames go each way in turn, timed until the server has them; the fastest of five each
+// way decides. On a busy machine single frames take twice their time and more, and at 3840 x 2160
+// on Xvfb the two ways are only a millisecond apart: three each way chose the slower in two of
+// four runs here. Other frames go through the client, which scales from the page itself: the
 // server's copy of the picture is only brought up to date by whole frames, and once it is chosen
 // it composites only the rows it has just been sent. Until the client's image has been warmed
 // (warmClientScaling) every frame goes to the server, whose copy therefore stays up to date.
 void presentWhileTrying(int firstRow, int lastRow) {
-    constexpr int framesEachWay = 3;
+    constexpr int framesEachWay = 5;
     if (!connection.clientWarm) {
         presentScaledByServer(firstRow, lastRow);
         return;
