@@ -180,11 +180,45 @@ if [ -n "$window" ]; then
   else
     fail "the window is not centred: its client area's middle is $centre_x,$centre_y from the screen's"
   fi
+  shot "$wine_display" "$artefacts/wine-window-screen.png"
+
+  # Resized by the player (without a window manager the X window is the client area, and Wine
+  # follows its size), centred so that all of it is on the screen.
+  resize_client() {  # WIDTH HEIGHT: sets client_x and client_y
+    client_x=$(((screen_width - $1) / 2))
+    client_y=$(((screen_height - $2) / 2))
+    xdotool windowmove "$window" "$client_x" "$client_y" windowsize "$window" "$1" "$2"
+  }
+  resize_client 1280 960
+  convert "$artefacts/linux-$last.png" -scale 200% "$work/want.png"
+  if wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-window-2x.png" "1280x960+$client_x+$client_y"; then
+    pass "resized to 1280 x 960: the frame scaled 2 x, every pixel a sharp 2 x 2 block"
+  else
+    fail "resized to 1280 x 960"
+  fi
+  # 1200 x 800: the smooth fit, 1067 x 800 between black bars 66 pixels wide (its pixels are
+  # tested in process, against the rule).
+  resize_client 1200 800
+  convert -size 66x800 xc:black "$work/bar.png"
+  if wait_for_screen "$wine_display" "$work/bar.png" "$work/bar-seen.png" "66x800+$client_x+$client_y" &&
+    wait_for_screen "$wine_display" "$work/bar.png" "$work/bar-seen.png" "66x800+$((client_x + 1134))+$client_y"; then
+    pass "resized to 1200 x 800: black bars beside the smoothly fitted frame"
+  else
+    fail "resized to 1200 x 800: the bars"
+  fi
+  shot "$wine_display" "$artefacts/wine-window-smooth-screen.png"
+  resize_client 640 480
+  if wait_for_screen "$wine_display" "$artefacts/linux-$last.png" "$artefacts/wine-window-back.png" "640x480+$client_x+$client_y"; then
+    pass "resized back to 640 x 480: the frame unscaled"
+  else
+    fail "resized back to 640 x 480"
+  fi
 else
   fail "no window named brask after Alt+Enter"
+  shot "$wine_display" "$artefacts/wine-window-screen.png"
 fi
-shot "$wine_display" "$artefacts/wine-window-screen.png"
 
+# Escape after the resizing: keys still reach the game.
 xdotool key Escape
 status=0
 timeout 30 tail --pid="$win_pid" -f /dev/null || true
