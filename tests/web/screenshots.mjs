@@ -5,11 +5,13 @@
 // Usage: node tests/web/screenshots.mjs SITE OUT_DIR
 //   SITE is the site's folder (served here on 127.0.0.1) or the address of a server already serving
 //   it (e.g. http://127.0.0.1:8000/ from `python3 -m http.server`).
+import fs from 'node:fs';
 import path from 'node:path';
 import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 
 const [site, out] = process.argv.slice(2);
+fs.mkdirSync(out, {recursive: true});
 const served = /^https?:\/\//.test(site) ? {url: site.endsWith('/') ? site : site + '/'} : await serveSite(site);
 const browser = await launchBrowser(['--window-size=1920,1080', '--screen-info={1920x1080}']);
 
