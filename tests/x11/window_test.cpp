@@ -558,23 +558,27 @@ TEST(FullScreenScaling, SmoothFitKeepsFlatColoursExactAndBlendsTheirBorders) {
 }
 
 // Scaled here, a frame reaches the window in bands that the server copies while the next is
-// scaled: the smooth fit on the screen is the rule's own picture, pixel for pixel, whole frames and
-// a run of changed rows that starts and ends inside bands alike.
-TEST(FullScreenScaling, SmoothFitScaledHereIsTheRulesPictureAcrossBands) {
-    const PictureFit fit = fitPicture(640, 480, 1366, 768);
-    ASSERT_TRUE(fit.smooth);
+// scaled: the picture on the screen is the rule's own, pixel for pixel, for whole factors and the
+// smooth fit, whole frames and a run of changed rows that starts and ends inside bands alike.
+TEST(FullScreenScaling, ScaledHereIsTheRulesPictureAcrossBands) {
     struct Case {
         const char* what;
+        int width, height;
         std::vector<std::string> extraArgs;
         const char* scaling;
+        bool smooth;
     };
     const std::vector<Case> cases = {
-        {"without Render", {"-extension", "RENDER"}, nullptr},
-        {"with Render, scaled here", {}, "client"},
+        {"smooth fit without Render", 1366, 768, {"-extension", "RENDER"}, nullptr, true},
+        {"smooth fit with Render, scaled here", 1366, 768, {}, "client", true},
+        {"4 x with Render, scaled here", 3840, 2160, {}, "client", false},
+        {"3 x without Render", 2560, 1440, {"-extension", "RENDER"}, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto server = XServer::startXvfb(serverOptions(1366, 768, 24, c.extraArgs));
+        const PictureFit fit = fitPicture(640, 480, c.width, c.height);
+        ASSERT_EQ(fit.smooth, c.smooth);
+        auto server = XServer::startXvfb(serverOptions(c.width, c.height, 24, c.extraArgs));
         ScalingWish wish(c.scaling);
         OpenScreen screen(*server, fullScreen | alphaPrimitives);
         ASSERT_NE(screen.window(), 0u);
@@ -586,20 +590,20 @@ TEST(FullScreenScaling, SmoothFitScaledHereIsTheRulesPictureAcrossBands) {
             std::vector<std::uint32_t> scaled(std::size_t(fit.picture.width) * fit.picture.height);
             scalePictureRows(page.data(), 640 * 4, 640, 480, fit, scaled.data(), fit.picture.width * 4, 0, 479);
             const auto expected = [&](int x, int y) -> std::uint32_t {
-                const int px = x - fit.picture.x;
-                if (px < 0 || px >= fit.picture.width) return 0;
-                return scaled[std::size_t(y) * fit.picture.width + px];
+                const int px = x - fit.picture.x, py = y - fit.picture.y;
+                if (px < 0 || px >= fit.picture.width || py < 0 || py >= fit.picture.height) return 0;
+                return scaled[std::size_t(py) * fit.picture.width + px];
             };
             expectPixels(server->captureAll(screen.window()), expected, name);
         };
         test::drawTestPicture();
-        expectRulesPicture("smooth-whole");
+        expectRulesPicture("whole");
         constexpr int firstChanged = 150, lastChanged = 330;
         fillBox(40, firstChanged, 599, lastChanged, 0xFF6080A0);
         for (int y = firstChanged; y <= lastChanged; ++y) {
             for (int x = 40; x < 600; ++x) page[std::size_t(y) * 640 + x] = 0x6080A0;
         }
-        expectRulesPicture("smooth-rows");
+        expectRulesPicture("rows");
     }
 }
 
