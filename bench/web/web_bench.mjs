@@ -3,7 +3,7 @@
 //   - navigation to the title visible, against minimal.html drawing one 640 x 480 picture;
 //   - key to screen (the key event's time stamp to the animation frame after the canvas took the
 //     frame that answers it), against keys.html repainting in the key event itself;
-//   - the sizes of brask.wasm, brask.js and brask.data;
+//   - the sizes of brask.wasm, brask.js, brask.data and its loader brask.data.js;
 //   - the audio path's share of one core (the audio callbacks and the decode rounds, timed in the
 //     page) while the tune and four sounds play.
 //
@@ -112,7 +112,7 @@ try {
     'ArrowDown', 'ArrowLeft', 'ArrowRight'];
   const gameKeys = await keyLatency(browser, served.url + 'index.html', walk, true);
   const floorKeys = await keyLatency(browser, served.url + 'bench/keys.html', walk, false);
-  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
+  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data', 'brask.data.js'].map((name) =>
     [name, fs.statSync(path.join(site, name)).size]));
   const share = await audioShare(browser, served.url + 'index.html');
   const report = {
