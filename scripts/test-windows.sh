@@ -23,10 +23,11 @@ linux_built=$(date +%s)
 # Wine: its own prefix in the cache, no debugging noise, no offer to install Mono or Gecko.
 export WINEPREFIX="${BRASK_WINEPREFIX:-$HOME/.cache/brask/wine64-prefix}"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-# An X server for Wine's windows: 1280 x 960, where full screen scales the picture exactly 2 x.
+# An X server for Wine's windows: 1920 x 1200, where full screen scales the picture exactly 2 x
+# between black bars, and a window with a client area of 1280 x 960 (2 x) fits with its frame.
 exec {displayfd}<> <(:)
 # -noreset: a server that resets whenever its last client leaves drops connections being set up.
-Xvfb -displayfd "$displayfd" -screen 0 1280x960x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1920x1200x24 -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 20 display_number <&"$displayfd"
 export DISPLAY=":$display_number"

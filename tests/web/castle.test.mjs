@@ -1,5 +1,5 @@
-// Castles other than the sample in the browser: by ?castle=, through the file input, and hostile
-// zips refused with a message while the sample castle stays playable.
+// Castles other than the sample in the browser: by ?castle=, through the file inputs, dropped on the
+// page, and hostile zips refused with a message while the sample castle stays playable.
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -17,7 +17,7 @@ const sample = process.env.BRASK_CASTLE;
 let browser;
 let served;
 let work;
-let otherCastle;     // the sample with another start: its first view tells it from the sample
+let otherCastle;     // the sample with another title picture and start: both tell it from the sample
 let otherFrames;     // the Linux build's title and first view of it
 let sampleFrames;
 
@@ -36,8 +36,10 @@ before(async () => {
   assert.equal(lines[8], '2,7,0', 'the sample castle starts where this test expects');
   lines[8] = '2,6,3';
   fs.writeFileSync(gameFile, lines.join('\n'), 'latin1');
+  fs.copyFileSync(path.join(sample, 'img', 'gameover.bmp'), path.join(otherCastle, 'img', 'kestrand.bmp'));
   otherFrames = referenceFrames(otherCastle, [13]);
   sampleFrames = referenceFrames(sample, [13]);
+  assert.notDeepEqual(otherFrames[0], sampleFrames[0]);
   assert.notDeepEqual(otherFrames[1], sampleFrames[1]);
   served = await serveSite(site, {
     '/castles/other.zip': makeZip(castleEntries(otherCastle, 'other/')),
@@ -91,6 +93,56 @@ test('a castle zip opened through the file input restarts the game on it', async
   // Back to the sample.
   await Promise.all([page.waitForNavigation(), page.click('#sample')]);
   assert.deepEqual(await firstView(page), sampleFrames[1]);
+  await page.close();
+});
+
+// A drop as the browser makes it from the desktop: drag events carrying file paths, from which
+// Chromium builds the page's DataTransfer, with a directory entry for a folder.
+async function dropOnPage(page, file) {
+  const session = await page.createCDPSession();
+  const data = {items: [], files: [file], dragOperationsMask: 1};
+  for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    await session.send('Input.dispatchDragEvent', {type, x: 320, y: 240, data});
+  }
+  await session.detach();
+}
+
+const givenCastles = [
+  ['a castle folder opened through the folder input',
+    async (page) => (await page.$('#folder-input')).uploadFile(otherCastle)],
+  ['a castle zip dropped on the page', (page) => dropOnPage(page, path.join(work, 'dropped.zip'))],
+  ['a castle folder dropped on the page', (page) => dropOnPage(page, otherCastle)],
+];
+
+for (const [what, give] of givenCastles) {
+  test(`${what} restarts the game on it`, async () => {
+    fs.writeFileSync(path.join(work, 'dropped.zip'), makeZip(castleEntries(otherCastle)));
+    const page = await browser.newPage();
+    await page.goto(served.url + 'index.html');
+    assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
+    await Promise.all([page.waitForNavigation(), give(page)]);
+    assert.deepEqual(await quietCanvas(page), otherFrames[0], 'the given castle\'s title');
+    const presents = await presentCount(page);
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await quietCanvas(page, presents), otherFrames[1]);
+    assert.equal(await message(page), '');
+    await page.close();
+  });
+}
+
+test('a dropped file that is no castle gives its message and the sample still plays', async () => {
+  const notes = path.join(work, 'notes.txt');
+  fs.writeFileSync(notes, 'Not a castle, just some notes.\n');
+  const page = await browser.newPage();
+  await page.goto(served.url + 'index.html');
+  await quietCanvas(page);
+  await dropOnPage(page, notes);
+  await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
+  assert.match(await message(page), /not a zip file/);
+  assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
+  const presents = await presentCount(page);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await quietCanvas(page, presents), sampleFrames[1]);
   await page.close();
 });
 

@@ -2,9 +2,11 @@
 # brask.exe end to end under Wine, against the Linux brask on the same castle:
 #   - the Linux game on a 640 x 480 Xvfb shows the title and a frame for each key of a walk from the
 #     gate to the well and its "d" trigger; those screens are the reference;
-#   - brask.exe on the 1280 x 960 display of $DISPLAY (full screen, scaled exactly 2 x) must show
-#     each of them scaled 2 x, pixel for pixel, after the same keys;
-#   - Alt+Enter gives the centred window with the last frame in its 640 x 480 client area;
+#   - brask.exe full screen on the display of $DISPLAY (at least 1280 x 960 and less than 1920 x 1440,
+#     so scaled exactly 2 x, between black bars) must show each of them scaled 2 x, pixel for
+#     pixel, after the same keys;
+#   - Alt+Enter gives the centred window with the last frame in its 640 x 480 client area; resized
+#     to 1280 x 960 it shows the frame scaled 2 x, and resized back the frame unscaled;
 #   - Escape ends it with status 0; without game.txt it says so in a message box and ends with 1;
 #   - brask-tool.exe dump prints what the Linux one prints, for LF and CR LF files; a byte 26 ends
 #     the Windows read only.
@@ -18,6 +20,7 @@ artefacts="$win_build/e2e"
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
 wine_display=$DISPLAY
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 failures=0
 pids=()
 cleanup() {
@@ -124,8 +127,12 @@ make_castle "$work/win" "$win_build/castle/brask.exe"
 (cd "$work/win" && SDL_AUDIODRIVER=disk exec wine "$work/win/brask.exe") >"$work/win.out" 2>&1 &
 win_pid=$!
 pids+=($win_pid)
-xdotool mousemove 640 480
-convert "$artefacts/linux-0.png" -scale 200% "$work/want.png"
+xdotool mousemove $((screen_width / 2)) $((screen_height / 2))
+# A Linux screen as full screen must show it: scaled 2 x, centred between black bars.
+full_screen_of() {  # LINUX_SCREEN OUT
+  convert "$1" -scale 200% -background black -gravity center -extent "${screen_width}x$screen_height" "$2"
+}
+full_screen_of "$artefacts/linux-0.png" "$work/want.png"
 if WAIT_SECONDS=60 wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-0.png"; then
   pass "the title, full screen, is the Linux title scaled 2 x"
 else
@@ -133,7 +140,7 @@ else
 fi
 for i in "${!keys[@]}"; do
   xdotool key "${keys[$i]}"
-  convert "$artefacts/linux-$((i + 1)).png" -scale 200% "$work/want.png"
+  full_screen_of "$artefacts/linux-$((i + 1)).png" "$work/want.png"
   if wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-$((i + 1)).png"; then
     pass "after key $((i + 1)) (${keys[$i]}) the frame is the Linux frame scaled 2 x"
   else
@@ -166,18 +173,52 @@ if [ -n "$window" ]; then
   # Without a window manager the X window is the client area alone (Wine leaves the frame to the
   # manager), while Windows centres the whole window: the client's middle sits half a caption below
   # the screen's. The exact centring of the outer frame is tested in process (window_win32_test).
-  centre_x=$((X + WIDTH / 2))
-  centre_y=$((Y + HEIGHT / 2))
-  if [ $((centre_x - 640)) -ge -1 ] && [ $((centre_x - 640)) -le 1 ] && [ $((centre_y - 480)) -ge 0 ] && [ $((centre_y - 480)) -le 16 ]; then
-    pass "the window is centred (its client area's middle at $centre_x,$centre_y)"
+  centre_x=$((X + WIDTH / 2 - screen_width / 2))
+  centre_y=$((Y + HEIGHT / 2 - screen_height / 2))
+  if [ "$centre_x" -ge -1 ] && [ "$centre_x" -le 1 ] && [ "$centre_y" -ge 0 ] && [ "$centre_y" -le 16 ]; then
+    pass "the window is centred (its client area's middle $centre_x,$centre_y from the screen's)"
   else
-    fail "the window is not centred: its client area's middle is at $centre_x,$centre_y"
+    fail "the window is not centred: its client area's middle is $centre_x,$centre_y from the screen's"
+  fi
+  shot "$wine_display" "$artefacts/wine-window-screen.png"
+
+  # Resized by the player (without a window manager the X window is the client area, and Wine
+  # follows its size), centred so that all of it is on the screen.
+  resize_client() {  # WIDTH HEIGHT: sets client_x and client_y
+    client_x=$(((screen_width - $1) / 2))
+    client_y=$(((screen_height - $2) / 2))
+    xdotool windowmove "$window" "$client_x" "$client_y" windowsize "$window" "$1" "$2"
+  }
+  resize_client 1280 960
+  convert "$artefacts/linux-$last.png" -scale 200% "$work/want.png"
+  if wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-window-2x.png" "1280x960+$client_x+$client_y"; then
+    pass "resized to 1280 x 960: the frame scaled 2 x, every pixel a sharp 2 x 2 block"
+  else
+    fail "resized to 1280 x 960"
+  fi
+  # 1200 x 800: the smooth fit, 1067 x 800 between black bars 66 pixels wide (its pixels are
+  # tested in process, against the rule).
+  resize_client 1200 800
+  convert -size 66x800 xc:black "$work/bar.png"
+  if wait_for_screen "$wine_display" "$work/bar.png" "$work/bar-seen.png" "66x800+$client_x+$client_y" &&
+    wait_for_screen "$wine_display" "$work/bar.png" "$work/bar-seen.png" "66x800+$((client_x + 1134))+$client_y"; then
+    pass "resized to 1200 x 800: black bars beside the smoothly fitted frame"
+  else
+    fail "resized to 1200 x 800: the bars"
+  fi
+  shot "$wine_display" "$artefacts/wine-window-smooth-screen.png"
+  resize_client 640 480
+  if wait_for_screen "$wine_display" "$artefacts/linux-$last.png" "$artefacts/wine-window-back.png" "640x480+$client_x+$client_y"; then
+    pass "resized back to 640 x 480: the frame unscaled"
+  else
+    fail "resized back to 640 x 480"
   fi
 else
   fail "no window named brask after Alt+Enter"
+  shot "$wine_display" "$artefacts/wine-window-screen.png"
 fi
-shot "$wine_display" "$artefacts/wine-window-screen.png"
 
+# Escape after the resizing: keys still reach the game.
 xdotool key Escape
 status=0
 timeout 30 tail --pid="$win_pid" -f /dev/null || true

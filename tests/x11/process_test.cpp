@@ -305,8 +305,8 @@ TEST_F(XorgFullScreen, FullScreenFollowsTheScreensSize) {
     EXPECT_EQ(describe(status), "exit status 0");
 }
 
-// With no window manager a second full-screen game could not get a key (the first holds the
-// keyboard), and would cover the one that gets them: it says why and ends, and the first plays on.
+// With no window manager a second game could not get a key (the first holds the keyboard), and
+// would cover the one that gets them: it says why and ends, and the first plays on.
 TEST_F(XorgFullScreen, ASecondGameSaysWhyItCannotRunAndTheFirstKeepsTheKeys) {
     ::Window window = 0;
     auto first = startFullScreen(window);
@@ -317,7 +317,7 @@ TEST_F(XorgFullScreen, ASecondGameSaysWhyItCannotRunAndTheFirstKeepsTheKeys) {
         int status = 0;
         ASSERT_TRUE(second.wait(status, 20s));
         EXPECT_EQ(describe(status), "exit status 1");
-        EXPECT_NE(second.errorOutput().find("holds the keyboard"), std::string::npos) << second.errorOutput();
+        EXPECT_NE(second.errorOutput().find("the game is already running on display"), std::string::npos) << second.errorOutput();
     }
     EXPECT_EQ(server->windowsNamed(childTitle).size(), 1u);
     server->pressKey(XK_Return, {XK_Alt_L});  // reaches the first game: it switches to its window

@@ -1,6 +1,8 @@
-// The frame drawn with GDI: the presented picture lives in a DIB section, and full screen keeps a
-// second one with the picture scaled by the shared rule (picture_fit.h), so that both platforms
-// show the same pixels. Presentation copies the changed rows and draws them at once.
+// The frame drawn with GDI: the presented picture lives in a DIB section, and a client area other
+// than the picture's size (a resized or maximised window, full screen) gets a second one with the
+// picture scaled by the shared rule (picture_fit.h), so that every platform shows the same pixels
+// and the game's thread scales only the rows it presents. Presentation copies the changed rows and
+// draws them at once.
 #include <algorithm>
 #include <cstring>
 
@@ -47,14 +49,20 @@ void destroySurface(Surface& s) {
 
 namespace {
 
-bool scaledInUse(const Screen& s) { return s.fullScreen && s.scaled.pixels != nullptr; }
+bool scaledInUse(const Screen& s) { return s.scaled.pixels != nullptr; }
+
+bool needsScaling(const PictureFit& fit) { return fit.factor != 1 || fit.smooth; }
+
+bool samePlace(const PixelRect& a, const PixelRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 
 void scaleRows(Screen& s, int first, int last) {
     scalePictureRows(s.frame.pixels, s.frame.width * 4, s.width, s.height, s.fit, s.scaled.pixels,
                      s.scaled.width * 4, first, last);
 }
 
-// The black bars around the picture on the monitor.
+// The black bars around the picture in the client area.
 void drawBars(HDC dc, const Screen& s) {
     RECT client{};
     GetClientRect(s.window, &client);
@@ -87,13 +95,9 @@ void storeRows(const std::uint32_t* page, int pitch, int first, int last) {
 void drawRows(HDC dc, int first, int last, bool whole) {
     Screen& s = screen();
     if (s.frame.pixels == nullptr) return;
-    if (!s.fullScreen) {
-        BitBlt(dc, 0, first, s.width, last - first + 1, s.frame.dc, 0, first, SRCCOPY);
-        return;
-    }
     if (whole) drawBars(dc, s);
     const PixelRect& p = s.fit.picture;
-    if (!scaledInUse(s)) {  // a factor of 1
+    if (!scaledInUse(s)) {  // 1 : 1
         BitBlt(dc, p.x, p.y + first, s.width, last - first + 1, s.frame.dc, 0, first, SRCCOPY);
         return;
     }
@@ -102,19 +106,28 @@ void drawRows(HDC dc, int first, int last, bool whole) {
     BitBlt(dc, p.x, p.y + rows.first, p.width, rows.last - rows.first + 1, s.scaled.dc, 0, rows.first, SRCCOPY);
 }
 
-bool rebuildScaled() {
+void fitClientArea(int clientWidth, int clientHeight) {
     Screen& s = screen();
-    const bool needed = s.fullScreen && !(s.fit.factor == 1 && !s.fit.smooth);
-    if (!needed) {
+    const PictureFit fit = fitPicture(s.width, s.height, clientWidth, clientHeight);
+    if (fit.picture.width <= 0 || fit.picture.height <= 0) return;
+    // The scaled frame follows every presented row, so an unchanged fit needs no new scaling.
+    const bool unchanged = samePlace(fit.picture, s.fit.picture) && fit.factor == s.fit.factor &&
+                           fit.smooth == s.fit.smooth && needsScaling(fit) == scaledInUse(s);
+    if (unchanged) return;
+    s.fit = fit;
+    if (!needsScaling(fit)) {
         destroySurface(s.scaled);
-        return true;
+        return;
     }
-    const PixelRect& p = s.fit.picture;
+    const PixelRect& p = fit.picture;
     if (s.scaled.width != p.width || s.scaled.height != p.height) {
-        if (!createSurface(s.scaled, p.width, p.height)) return false;
+        if (!createSurface(s.scaled, p.width, p.height)) {
+            destroySurface(s.scaled);
+            s.fit = PictureFit{{(clientWidth - s.width) / 2, (clientHeight - s.height) / 2, s.width, s.height}, 1, false};
+            return;
+        }
     }
     scaleRows(s, 0, s.height - 1);
-    return true;
 }
 
 }  // namespace brask::win32screen

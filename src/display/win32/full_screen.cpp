@@ -1,6 +1,7 @@
 // Full screen without a display mode change: the window loses its frame and covers the monitor it
-// is on, and the picture is scaled and centred by the shared rule. The window mode is the centred
-// window whose client area is exactly the picture.
+// is on, and the picture is fitted to it as to any client area (WM_SIZE). Leaving it gives the
+// window back as the player left it, resized or maximised; the first window is centred, its client
+// area exactly the picture.
 #include <vector>
 
 #include "display/win32/win32_screen.h"
@@ -32,32 +33,7 @@ void applyStyle(HWND window, DWORD style) {
     SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>(style | (GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE)));
 }
 
-}  // namespace
-
-bool enterFullScreen() {
-    Screen& s = screen();
-    const std::vector<PixelRect> list = monitors();
-    if (list.empty()) return false;
-    const PixelRect monitor = list[chooseMonitor(list, windowPlace(s.window))];
-    const PictureFit fit = fitPicture(s.width, s.height, monitor.width, monitor.height);
-    if (fit.picture.width <= 0 || fit.picture.height <= 0) return false;
-    {
-        std::scoped_lock guard(s.frameLock);
-        s.fullScreen = true;
-        s.fit = fit;
-        if (!rebuildScaled()) {
-            s.fullScreen = false;
-            return false;
-        }
-    }
-    applyStyle(s.window, fullScreenStyle);
-    SetWindowPos(s.window, HWND_TOP, monitor.x, monitor.y, monitor.width, monitor.height,
-                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-    InvalidateRect(s.window, nullptr, FALSE);
-    return true;
-}
-
-bool enterWindow() {
+bool centreWindow() {
     Screen& s = screen();
     RECT outer{0, 0, s.width, s.height};
     if (!AdjustWindowRectEx(&outer, windowStyle, FALSE, 0)) return false;
@@ -67,14 +43,62 @@ bool enterWindow() {
     const int outerHeight = outer.bottom - outer.top;
     const int x = desktop.left + (desktop.right - desktop.left - outerWidth) / 2;
     const int y = desktop.top + (desktop.bottom - desktop.top - outerHeight) / 2;
+    applyStyle(s.window, windowStyle);
+    SetWindowPos(s.window, HWND_NOTOPMOST, x, y, outerWidth, outerHeight, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    return true;
+}
+
+// The place from before full screen; a window minimised then (from another program) comes back
+// as it was before that.
+bool restoreWindow() {
+    Screen& s = screen();
+    WINDOWPLACEMENT place = s.windowed;
+    if (place.showCmd == SW_SHOWMINIMIZED || place.showCmd == SW_MINIMIZE) place.showCmd = SW_SHOWNORMAL;
+    applyStyle(s.window, windowStyle);
+    // Straight from full screen to maximised, the placement then only recording the normal size:
+    // through the normal size first, Wine on a bare X server restores the window again later.
+    if (place.showCmd == SW_SHOWMAXIMIZED) ShowWindow(s.window, SW_SHOWMAXIMIZED);
+    if (!SetWindowPlacement(s.window, &place)) return false;
+    SetWindowPos(s.window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    return true;
+}
+
+}  // namespace
+
+bool enterFullScreen() {
+    Screen& s = screen();
+    const std::vector<PixelRect> list = monitors();
+    if (list.empty()) return false;
+    const PixelRect monitor = list[chooseMonitor(list, windowPlace(s.window))];
+    if (monitor.width <= 0 || monitor.height <= 0) return false;
+    if (!s.fullScreen && IsWindowVisible(s.window)) {
+        s.windowed.length = sizeof s.windowed;
+        s.haveWindowed = GetWindowPlacement(s.window, &s.windowed) != 0;
+    }
+    {
+        std::scoped_lock guard(s.frameLock);
+        s.fullScreen = true;
+    }
+    applyStyle(s.window, fullScreenStyle);
+    SetWindowPos(s.window, HWND_TOP, monitor.x, monitor.y, monitor.width, monitor.height,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    fitToWindow();
+    return true;
+}
+
+bool enterWindow() {
+    Screen& s = screen();
+    const bool wasFullScreen = s.fullScreen;
     {
         std::scoped_lock guard(s.frameLock);
         s.fullScreen = false;
-        rebuildScaled();
     }
-    applyStyle(s.window, windowStyle);
-    SetWindowPos(s.window, HWND_NOTOPMOST, x, y, outerWidth, outerHeight, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-    InvalidateRect(s.window, nullptr, FALSE);
+    if (!(s.haveWindowed && restoreWindow()) && !centreWindow()) {
+        std::scoped_lock guard(s.frameLock);
+        s.fullScreen = wasFullScreen;
+        return false;
+    }
+    fitToWindow();
     return true;
 }
 

@@ -36,12 +36,17 @@ struct Screen {
     std::atomic<bool> pointerHidden{false};
 
     // frameLock guards everything below: the game's thread presents under it, the window thread
-    // paints and switches modes under it. Neither thread holds it while waiting for the other.
+    // paints, fits and switches modes under it. Neither thread holds it while waiting for the other.
     std::mutex frameLock;
     Surface frame;          // the last presented picture, width x height
-    Surface scaled;         // full screen with a factor other than 1: the picture scaled
+    Surface scaled;         // the picture scaled to fit.picture; none while the fit is 1 : 1
     bool fullScreen = false;
-    PictureFit fit;         // full screen: the picture's place on the monitor
+    PictureFit fit;         // the picture's place in the client area, in either mode
+
+    // Window thread only. The window's place and size (maximised or not) before full screen,
+    // given back when the player leaves it; none when the game started in full screen.
+    WINDOWPLACEMENT windowed{};
+    bool haveWindowed = false;
 };
 
 Screen& screen();
@@ -52,20 +57,29 @@ Screen& screen();
 void storeRows(const std::uint32_t* page, int pitch, int first, int last);
 // Draws rows first..last of the picture on the window's DC; all rows with the bars when `whole`.
 void drawRows(HDC dc, int first, int last, bool whole);
-// Makes `scaled` match the current fit, scaled from the whole frame. False when it cannot be had.
-bool rebuildScaled();
+// Places the picture in a client area of clientWidth x clientHeight pixels by the full-screen
+// rule and scales the frame to it. When the scaled frame cannot be had, the picture is shown
+// unscaled and centred instead. An empty client area (a minimised window) keeps the last fit.
+void fitClientArea(int clientWidth, int clientHeight);
+
+// window_thread.cpp, on the window thread, frameLock not held: fits the picture to the window's
+// client area as it is now, and has the whole client area painted again.
+void fitToWindow();
 
 // full_screen.cpp, on the window thread, frameLock not held.
 // Enters full screen on the monitor the window is on (the first when it is not shown yet):
-// a borderless window covering it. False, and nothing changed, when it cannot be had.
+// a borderless window covering it. Remembers the window's place first. False, and nothing
+// changed, when it cannot be had.
 bool enterFullScreen();
-// Becomes the centred window with a client area of exactly width x height.
+// Becomes the window again: at its place and size from before full screen, or the centred
+// window with a client area of exactly width x height when there was none.
 bool enterWindow();
-// Alt+Enter and maximising: the other mode, or back to this one when the other fails.
+// Alt+Enter: the other mode, or back to this one when the other fails.
 void switchMode();
 
 // The window styles of the two modes.
-inline constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// The window may be resized and maximised; the picture is fitted to whatever client area it has.
+inline constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW;
 inline constexpr DWORD fullScreenStyle = WS_POPUP;
 
 }  // namespace brask::win32screen

@@ -33,12 +33,23 @@ void paint(HWND window) {
     EndPaint(window, &ps);
 }
 
-bool isMaximise(WPARAM command) { return (command & 0xFFF0) == SC_MAXIMIZE; }
+void fitAndRepaint(HWND window, int clientWidth, int clientHeight) {
+    {
+        Screen& s = screen();
+        std::scoped_lock guard(s.frameLock);
+        fitClientArea(clientWidth, clientHeight);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT:
             paint(window);
+            return 0;
+        case WM_SIZE:
+            // Resizing, maximising and the mode switches all come here; minimising keeps the fit.
+            if (wParam != SIZE_MINIMIZED) fitAndRepaint(window, LOWORD(lParam), HIWORD(lParam));
             return 0;
         case WM_ERASEBKGND:
             return 1;  // painting covers the whole client area, bars included
@@ -57,13 +68,6 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             break;
         case WM_SYSCHAR:
             if (wParam == '\r') return 0;  // Alt+Enter was the mode switch: no beep for it
-            break;
-        case WM_SYSCOMMAND:
-            // Maximising is the way to full screen; a maximised framed window would scale nothing.
-            if (isMaximise(wParam)) {
-                if (!screen().fullScreen) switchMode();
-                return 0;
-            }
             break;
         case WM_CHAR:
         case WM_KEYDOWN:
@@ -127,6 +131,15 @@ void runWindow(bool wantFullScreen, std::promise<std::string> opened) {
 }
 
 }  // namespace
+
+void fitToWindow() {
+    Screen& s = screen();
+    RECT client{};
+    if (s.window != nullptr && GetClientRect(s.window, &client)) {
+        fitAndRepaint(s.window, client.right - client.left, client.bottom - client.top);
+    }
+}
+
 }  // namespace brask::win32screen
 
 namespace brask::detail {
@@ -138,8 +151,10 @@ bool platformOpen(int width, int height, bool wantFullScreen, const std::string&
     s.title = title;
     s.pointerHidden = false;
     s.fullScreen = false;
+    s.haveWindowed = false;
     {
         std::scoped_lock guard(s.frameLock);
+        s.fit = PictureFit{{0, 0, width, height}, 1, false};
         if (!win32screen::createSurface(s.frame, width, height)) {
             whyNot = "CreateDIBSection failed for a " + std::to_string(width) + " x " + std::to_string(height) + " frame";
             return false;

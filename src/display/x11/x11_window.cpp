@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "display/platform.h"
 #include "display/x11/x11_state.h"
@@ -260,8 +261,32 @@ void adoptWindowSize(int width, int height) {
 
 namespace {
 
+// With no window manager only one game can have the keyboard: the first to claim this selection
+// (one per display and screen) plays, any other ends. The server is grabbed so that looking for an
+// owner and becoming it are one step among clients: without it, two games started together could
+// both see no owner and both set themselves, the second taking it from the first unseen. The
+// owner is a window of its own, unmapped, that lives as long as the connection: the server gives
+// the selection up when the game ends in any way, crash included, so nothing is left to clean.
+bool claimTheGame() {
+    const std::string name = "BRASK_GAME_S" + std::to_string(connection.screen);
+    const Atom selection = XInternAtom(connection.display, name.c_str(), False);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const ::Window owner = XCreateWindow(connection.display, connection.root, -1, -1, 1, 1, 0,
+                                         CopyFromParent, InputOnly, CopyFromParent,
+                                         CWOverrideRedirect, &attributes);
+    XGrabServer(connection.display);
+    const bool free = XGetSelectionOwner(connection.display, selection) == None;
+    if (free) XSetSelectionOwner(connection.display, selection, owner, CurrentTime);
+    const bool ours = free && XGetSelectionOwner(connection.display, selection) == owner;
+    XUngrabServer(connection.display);
+    if (!ours) XDestroyWindow(connection.display, owner);
+    XSync(connection.display, False);
+    return ours;
+}
+
 // Another client holds the keyboard: with no window manager to take it back, the game's window
-// would never get a key. A full-screen game run before this one holds it so.
+// would never get a key.
 bool keyboardHeldElsewhere() {
     const int grabbed = XGrabKeyboard(connection.display, connection.root, False, GrabModeAsync,
                                       GrabModeAsync, CurrentTime);
@@ -284,11 +309,19 @@ bool platformOpen(int width, int height, bool wantFullScreen, const std::string&
     static const Status threadsReady = XInitThreads();
     (void)threadsReady;
     if (!x11::connect(width, height, title, whyNot)) return false;
-    if (!x11::windowManagerRunning() && x11::keyboardHeldElsewhere()) {
-        whyNot = "another program holds the keyboard of display " + connection.displayName +
-                 " (is the game already running full screen?)";
-        x11::closeConnection();
-        return false;
+    if (!x11::windowManagerRunning()) {
+        std::string refusal;
+        if (!x11::claimTheGame()) {
+            refusal = "the game is already running on display " + connection.displayName +
+                      " (with no window manager only one can have the keyboard)";
+        } else if (x11::keyboardHeldElsewhere()) {
+            refusal = "another program holds the keyboard of display " + connection.displayName;
+        }
+        if (!refusal.empty()) {
+            whyNot = refusal;
+            x11::closeConnection();
+            return false;
+        }
     }
     x11::watchScreenChanges();
     static bool handlersSet = false;
