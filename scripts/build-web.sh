@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version: a folder that is the whole site (index.html, its scripts, brask.js,
-# brask.wasm, and brask.data with the sample castle and its loader brask.data.js), playable from any
-# static file server.
+# Builds the browser version: a folder that is the whole site (index.html, its script, brask.js,
+# brask.wasm and brask.data with the sample castle), playable from any static file server.
 #
 # Usage: scripts/build-web.sh [--tests]        (as root, or through sudo, for the packages)
 #   --tests  also builds the portable unit tests for WebAssembly (ctest --test-dir build-web runs
@@ -38,5 +37,5 @@ site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
 cp src/game/web/site/index.html src/game/web/site/page.js src/game/web/site/castle.js "$site"/
-cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data build-web/castle/brask.data.js "$site"/
+cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$site"/
 echo "$site"

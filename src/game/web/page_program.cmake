@@ -1,6 +1,5 @@
-# The game as a page's program (brask.js and brask.wasm) and the sample castle packed for the
-# module's file system at /castle (brask.data and its loader brask.data.js). scripts/build-web.sh
-# puts them beside the page.
+# The game as a page's program (brask.js, brask.wasm and brask.data, the sample castle packed for
+# the module's file system at /castle). scripts/build-web.sh puts them beside the page.
 set_target_properties(brask PROPERTIES SUFFIX ".js")
 target_link_options(brask PRIVATE
   # The game's loop blocks in waitKey and sleepMs; ASYNCIFY lets those waits hand the page's thread
@@ -24,18 +23,7 @@ target_link_options(brask PRIVATE
   # SDL's Web Audio driver resumes the audio context on the first key with these (a file: their
   # names start with a dollar sign, which CMake's generators would double).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/web/library_functions.json
+  --preload-file ${PROJECT_SOURCE_DIR}/data@/castle
 )
-set_property(TARGET brask APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/sleeping_functions.txt)
-
-# The sample castle, packed apart from the program (brask.data, and brask.data.js that writes it
-# into the module's file system at /castle), so that the page fetches it while brask.js runs.
-file(GLOB_RECURSE sample_castle_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
-add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/castle/brask.data ${PROJECT_BINARY_DIR}/castle/brask.data.js
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/castle
-  COMMAND python3 ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py ${PROJECT_BINARY_DIR}/castle/brask.data
-    --preload ${PROJECT_SOURCE_DIR}/data@/castle --js-output=${PROJECT_BINARY_DIR}/castle/brask.data.js
-  DEPENDS ${sample_castle_files}
-  COMMENT "Packing the sample castle for the page")
-add_custom_target(brask_sample_castle_pack ALL
-  DEPENDS ${PROJECT_BINARY_DIR}/castle/brask.data ${PROJECT_BINARY_DIR}/castle/brask.data.js)
-add_dependencies(brask brask_sample_castle_pack)
+set_property(TARGET brask APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/data/game.txt
+  ${CMAKE_CURRENT_SOURCE_DIR}/web/sleeping_functions.txt)
