@@ -3,7 +3,7 @@
 //   - navigation to the title visible, against minimal.html drawing one 640 x 480 picture;
 //   - key to screen (the key event's time stamp to the animation frame after the canvas took the
 //     frame that answers it), against keys.html repainting in the key event itself;
-//   - the sizes of brask.wasm, brask.js, brask.data and its loader brask.data.js;
+//   - the sizes of brask.wasm, brask.js and brask.data;
 //   - the audio path's share of one core (the audio callbacks and the decode rounds, timed in the
 //     page) while the tune and four sounds play.
 //
@@ -27,7 +27,9 @@ function instrument() {
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
     const putAt = performance.now();
-    requestAnimationFrame((frameAt) => window.benchPaints.push({putAt, frameAt}));
+    // The time the frame's callbacks run, not the frame's own time stamp: that is when the frame
+    // began, which can be before the key event that the put answers.
+    requestAnimationFrame(() => window.benchPaints.push({putAt, frameAt: performance.now()}));
   };
   window.benchKeys = [];
   addEventListener('keydown', (event) => window.benchKeys.push(event.timeStamp), true);
@@ -112,7 +114,7 @@ try {
     'ArrowDown', 'ArrowLeft', 'ArrowRight'];
   const gameKeys = await keyLatency(browser, served.url + 'index.html', walk, true);
   const floorKeys = await keyLatency(browser, served.url + 'bench/keys.html', walk, false);
-  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data', 'brask.data.js'].map((name) =>
+  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
     [name, fs.statSync(path.join(site, name)).size]));
   const share = await audioShare(browser, served.url + 'index.html');
   const report = {
