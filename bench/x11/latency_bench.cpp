@@ -2,12 +2,16 @@
 // full screen at 1920 x 1080 and at 3840 x 2160, beside the same game in its window.
 //
 //   x11_latency_bench [presses] [idle seconds] [quits] [game binary, to compare another build]
+//   x11_latency_bench --uhd|--hd [presses] [game binary] [another game binary, to compare in turns]
 //
 // A castle of one walkable cell whose four views are solid colours is written beside a copy of the
 // game (audio on, SDL's dummy driver). A second client presses Left through XTest and polls one
 // pixel with XGetImage (every 0.2 ms) until the next view's colour shows; the presses fall at
 // random points of the game's 10 ms beat. The same is measured first against a
-// minimal client that paints on KeyPress at once: the floor of this way of measuring. The window
+// minimal client that paints on KeyPress at once: the floor of this way of measuring. A press counts
+// as shown once the picture's last row has changed too (a frame may reach the window in bands, top
+// to bottom, and is only whole then); that row is under the translucent text panel, so it is
+// watched for any change and the pixel above for the view's colour. The window
 // is the full-screen game switched with Alt+Enter. Idle CPU is the game's user and system time from
 // /proc/PID/stat on the title picture, once the castle has loaded behind it, and in play without
 // keys, full screen at 1920 x 1080.
@@ -27,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,11 +63,12 @@ constexpr double targetQuitMs = 100.0;
 using brask::bench::titleColour;
 using brask::bench::viewColours;
 
-// Where picture pixel (400, 200), clear of the minimap and the panel, shows in the game's window.
+// Where picture pixel (400, 200), clear of the minimap and the panel, shows in the game's window
+// (x, y), and the window row of the picture's last row (lastY), under the panel.
 struct Sample {
-    int x, y;
+    int x, y, lastY;
 };
-constexpr Sample windowSample{400, 200};
+constexpr Sample windowSample{400, 200, 479};
 
 struct Figures {
     std::vector<double> ms;
@@ -83,19 +89,21 @@ std::chrono::duration<double, std::milli> nextPause(std::mt19937& random) {
     return std::chrono::duration<double, std::milli>(std::uniform_real_distribution<double>(20.0, 43.0)(random));
 }
 
-// Presses Left `presses` times; after each, waits for the pixel to take the next colour.
+// Presses Left `presses` times; after each, waits for the picture's last row to change and then
+// for the sample pixel to show the next colour (at once when the frame is whole).
 Figures measure(const XServer& server, ::Window window, Sample sample, int presses, int firstColour,
-                const std::array<std::uint32_t, 4>& colours) {
+                const std::array<std::uint32_t, 4>& colours, std::mt19937& random) {
     Figures figures;
-    std::mt19937 random(20261217);
     int colour = firstColour;
     for (int i = 0; i < presses; ++i) {
         colour = (colour + 1) % 4;
+        const std::uint32_t lastRowBefore = server.pixel(window, sample.x, sample.lastY);
         const auto start = Clock::now();
         server.pressKey(XK_Left);
         bool seen = false;
         while (Clock::now() - start < 1s) {
-            if (server.pixel(window, sample.x, sample.y) == colours[colour]) {
+            if (server.pixel(window, sample.x, sample.lastY) != lastRowBefore &&
+                server.pixel(window, sample.x, sample.y) == colours[colour]) {
                 seen = true;
                 break;
             }
@@ -111,6 +119,12 @@ Figures measure(const XServer& server, ::Window window, Sample sample, int press
     }
     std::sort(figures.ms.begin(), figures.ms.end());
     return figures;
+}
+
+Figures measure(const XServer& server, ::Window window, Sample sample, int presses, int firstColour,
+                const std::array<std::uint32_t, 4>& colours) {
+    std::mt19937 random(20261217);
+    return measure(server, window, sample, presses, firstColour, colours, random);
 }
 
 // The floor: a client that paints its whole window the moment a KeyPress arrives.
@@ -197,13 +211,18 @@ struct Game {
 
 bool startPlaying(const XServer& server, const std::string& path, Game& game, double idleSeconds,
                   double& titleIdle, double& playIdle) {
-    game.process = std::make_unique<ChildProcess>(
-        path, std::vector<std::string>{}, std::vector<std::string>{"DISPLAY=" + server.displayName(), "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> environment{"DISPLAY=" + server.displayName(), "SDL_AUDIODRIVER=dummy"};
+    if (const char* scaling = std::getenv("BRASK_X11_SCALING"); scaling != nullptr) {
+        environment.push_back(std::string("BRASK_X11_SCALING=") + scaling);  // to compare the two ways
+    }
+    game.process = std::make_unique<ChildProcess>(path, std::vector<std::string>{}, environment);
     game.window = server.findWindow("brask", 20s);
     int width = 0, height = 0;
     server.screenSize(width, height);
     const int factor = std::min(width / 640, height / 480);
-    game.sample = {(width - 640 * factor) / 2 + windowSample.x * factor, (height - 480 * factor) / 2 + windowSample.y * factor};
+    const int top = (height - 480 * factor) / 2;
+    game.sample = {(width - 640 * factor) / 2 + windowSample.x * factor, top + windowSample.y * factor,
+                   top + (windowSample.lastY + 1) * factor - 1};
     if (game.window == 0 || !server.waitForPixel(game.window, game.sample.x, game.sample.y, titleColour, 20s)) {
         std::fprintf(stderr, "the game did not show its title picture: %s\n", game.process->errorOutput().c_str());
         return false;
@@ -378,7 +397,73 @@ void printQuits(const char* what, const QuitFigures& game, const QuitFigures& ba
                 median(holding.ended) > 0 ? median(game.ended) / median(holding.ended) : 0.0);
 }
 
+// Full screen alone (--uhd: 3840 x 2160, --hd: 1920 x 1080), beside the floor on the same screen
+// size; given a second build, the two games run on two servers of that size and take the presses in
+// turns of 20, so that the machine's load falls on both alike.
+struct FullScreenGame {
+    std::string path;
+    std::unique_ptr<XServer> server;
+    Game game;
+    Figures figures;
+    int colour = 0;
+};
+
+int measureFullScreenOnly(int width, int height, int presses, const std::vector<std::string>& binaries) {
+    constexpr int turn = 20;
+    std::vector<brask::test::TempDir> castles(binaries.size());
+    std::vector<FullScreenGame> games(binaries.size());
+    Figures reference;
+    for (std::size_t i = 0; i < binaries.size(); ++i) {
+        brask::bench::writeCastle(castles[i].path(), false, binaries[i], SAMPLE_SFX);
+        games[i].path = binaries[i];
+        games[i].server = XServer::startXvfb({.width = width, .height = height, .depth = 24, .extraArgs = {}});
+        if (i == 0) reference = measureReference(*games[i].server, presses);
+        double unused = 0;
+        const std::string game = (std::filesystem::path(castles[i].path()) / "brask").string();
+        if (!startPlaying(*games[i].server, game, games[i].game, 0, unused, unused)) return 1;
+    }
+    std::mt19937 random(20261217);
+    for (int done = 0; done < presses; done += turn) {
+        for (FullScreenGame& g : games) {
+            const int count = std::min(turn, presses - done);
+            Figures part = measure(*g.server, g.game.window, g.game.sample, count, g.colour, viewColours, random);
+            g.colour = (g.colour + count) % 4;
+            g.figures.ms.insert(g.figures.ms.end(), part.ms.begin(), part.ms.end());
+            g.figures.missed += part.missed;
+        }
+    }
+    bool met = true;
+    std::printf("Key-to-screen latency under Xvfb %d x %d, full screen (XTest press to the whole frame read back):\n",
+                width, height);
+    printLatency("  reference client", reference, presses);
+    for (FullScreenGame& g : games) {
+        std::sort(g.figures.ms.begin(), g.figures.ms.end());
+        const bool ended = endWithEscape(*g.server, g.game);
+        std::printf("  %s%s\n", g.path.c_str(), ended ? "" : " (did not end on Escape)");
+        printLatency("    brask", g.figures, presses);
+        std::printf("    median / target %.0f ms = %.3f, p95 / target %.0f ms = %.3f, median / reference = %.2f\n",
+                    targetFullScreenMedianMs, g.figures.median() / targetFullScreenMedianMs, targetP95Ms,
+                    g.figures.p95() / targetP95Ms,
+                    reference.median() > 0 ? g.figures.median() / reference.median() : 0.0);
+        met = met && ended && g.figures.missed == 0 && g.figures.median() <= targetFullScreenMedianMs &&
+              g.figures.p95() <= targetP95Ms;
+    }
+    if (games.size() == 2 && games[1].figures.median() > 0) {
+        std::printf("  first / second: median %.2f, p95 %.2f\n", games[0].figures.median() / games[1].figures.median(),
+                    games[0].figures.p95() / games[1].figures.p95());
+    }
+    std::printf("Targets %s\n", met ? "met" : "NOT met");
+    return met ? 0 : 2;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::string(argv[1]) == "--uhd" || std::string(argv[1]) == "--hd")) {
+        const bool uhd = std::string(argv[1]) == "--uhd";
+        std::vector<std::string> binaries{argc > 3 ? argv[3] : BRASK_BINARY};
+        if (argc > 4) binaries.emplace_back(argv[4]);
+        return measureFullScreenOnly(uhd ? 3840 : 1920, uhd ? 2160 : 1080, argc > 2 ? std::max(20, std::atoi(argv[2])) : 120,
+                                     binaries);
+    }
     const int presses = argc > 1 ? std::max(20, std::atoi(argv[1])) : 120;
     const double idleSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
     const int quitCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;

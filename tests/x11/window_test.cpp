@@ -489,7 +489,7 @@ TEST(FullScreenScaling, EveryFrameIsExactWhileTheCheaperWayIsFoundAndAfter) {
     auto server = XServer::startXvfb(serverOptions(1920, 1080));
     OpenScreen screen(*server, fullScreen | alphaPrimitives);
     ASSERT_NE(screen.window(), 0u);
-    for (Colour frame = 0; frame < 11; ++frame) {
+    for (Colour frame = 0; frame < 15; ++frame) {  // the quiet one, ten timed, three after the choice
         SCOPED_TRACE("whole frame " + std::to_string(frame));
         const Colour shift = (frame * 0x00251D13u) & 0x00FFFFFFu;  // alpha kept: boxes stay opaque
         test::drawTestPicture(shift);
@@ -554,6 +554,52 @@ TEST(FullScreenScaling, SmoothFitKeepsFlatColoursExactAndBlendsTheirBorders) {
                 XServer::saveScreenshot(shown, "/tmp/brask-x11-smooth-1366x768.png");
             }
         }
+    }
+}
+
+// Scaled here, a frame reaches the window in bands that the server copies while the next is
+// scaled: the smooth fit on the screen is the rule's own picture, pixel for pixel, whole frames and
+// a run of changed rows that starts and ends inside bands alike.
+TEST(FullScreenScaling, SmoothFitScaledHereIsTheRulesPictureAcrossBands) {
+    const PictureFit fit = fitPicture(640, 480, 1366, 768);
+    ASSERT_TRUE(fit.smooth);
+    struct Case {
+        const char* what;
+        std::vector<std::string> extraArgs;
+        const char* scaling;
+    };
+    const std::vector<Case> cases = {
+        {"without Render", {"-extension", "RENDER"}, nullptr},
+        {"with Render, scaled here", {}, "client"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto server = XServer::startXvfb(serverOptions(1366, 768, 24, c.extraArgs));
+        ScalingWish wish(c.scaling);
+        OpenScreen screen(*server, fullScreen | alphaPrimitives);
+        ASSERT_NE(screen.window(), 0u);
+        std::vector<std::uint32_t> page(640 * 480);
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) page[std::size_t(y) * 640 + x] = test::expectedPicturePixel(x, y);
+        }
+        const auto expectRulesPicture = [&](const std::string& name) {
+            std::vector<std::uint32_t> scaled(std::size_t(fit.picture.width) * fit.picture.height);
+            scalePictureRows(page.data(), 640 * 4, 640, 480, fit, scaled.data(), fit.picture.width * 4, 0, 479);
+            const auto expected = [&](int x, int y) -> std::uint32_t {
+                const int px = x - fit.picture.x;
+                if (px < 0 || px >= fit.picture.width) return 0;
+                return scaled[std::size_t(y) * fit.picture.width + px];
+            };
+            expectPixels(server->captureAll(screen.window()), expected, name);
+        };
+        test::drawTestPicture();
+        expectRulesPicture("smooth-whole");
+        constexpr int firstChanged = 150, lastChanged = 330;
+        fillBox(40, firstChanged, 599, lastChanged, 0xFF6080A0);
+        for (int y = firstChanged; y <= lastChanged; ++y) {
+            for (int x = 40; x < 600; ++x) page[std::size_t(y) * 640 + x] = 0x6080A0;
+        }
+        expectRulesPicture("smooth-rows");
     }
 }
 

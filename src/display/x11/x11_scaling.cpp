@@ -4,6 +4,7 @@
 // the client does. Display lock held throughout.
 #include <X11/extensions/Xrender.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -123,39 +124,70 @@ void presentScaledByServer(int firstRow, int lastRow) {
                      static_cast<unsigned>(rows.last - rows.first + 1));
 }
 
-// One request for all the rows: a frame reaches the window whole, never in parts.
-void presentScaledByClient(int firstRow, int lastRow) {
-    const Image* page = detail::screenPage();
+// Scaled rows [first, last] of the source rows' band into connection.scaled (through scaledPixels
+// when the window's format needs a conversion); returns the target rows written.
+RowSpan scaleBand(const Image& page, int first, int last) {
     XImage* image = connection.scaled.image;
-    if (page == nullptr || image == nullptr) return;
-    const RowSpan rows = scaledRows(connection.fit, connection.height, firstRow, lastRow);
-    if (rows.first > rows.last) return;
+    const RowSpan rows = scaledRows(connection.fit, connection.height, first, last);
     if (connection.converter->copies()) {
-        scalePictureRows(page->pixels.data(), page->pitch, connection.width, connection.height,
+        scalePictureRows(page.pixels.data(), page.pitch, connection.width, connection.height,
                          connection.fit, reinterpret_cast<std::uint32_t*>(image->data),
-                         image->bytes_per_line, firstRow, lastRow);
-    } else {
-        const int width = connection.fit.picture.width;
-        scalePictureRows(page->pixels.data(), page->pitch, connection.width, connection.height,
-                         connection.fit, connection.scaledPixels.data(), width * 4, firstRow, lastRow);
-        for (int row = rows.first; row <= rows.last; ++row) {
-            connection.converter->convertRow(&connection.scaledPixels[std::size_t(row) * width],
-                                    reinterpret_cast<std::uint8_t*>(image->data) +
-                                        std::size_t(row) * image->bytes_per_line,
-                                    width);
-        }
+                         image->bytes_per_line, first, last);
+        return rows;
     }
-    putStagingRows(connection.scaled, connection.window, rows.first, rows.last, connection.fit.picture.x,
-                   connection.fit.picture.y, connection.fit.picture.width);
+    const int width = connection.fit.picture.width;
+    scalePictureRows(page.pixels.data(), page.pitch, connection.width, connection.height,
+                     connection.fit, connection.scaledPixels.data(), width * 4, first, last);
+    for (int row = rows.first; row <= rows.last; ++row) {
+        connection.converter->convertRow(&connection.scaledPixels[std::size_t(row) * width],
+                                         reinterpret_cast<std::uint8_t*>(image->data) +
+                                             std::size_t(row) * image->bytes_per_line,
+                                         width);
+    }
+    return rows;
 }
 
-// Whole frames go each way in turn, timed until the server has them; the fastest of three each
-// way decides. Other frames go through the client, which scales from the page itself: the
+// Source rows per band: about bandBytes of scaled picture, so that a band is still in the cache
+// when the server copies it.
+int sourceRowsPerBand() {
+    constexpr std::int64_t bandBytes = 512 * 1024;
+    const std::int64_t scaledBytes =
+        std::int64_t{connection.fit.picture.width} * 4 * connection.fit.picture.height;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(bandBytes * connection.height / std::max<std::int64_t>(scaledBytes, 1), 1,
+                                 connection.height));
+}
+
+// A frame goes in bands from the top, each sent (flushed) as soon as it is scaled: the server
+// copies one band while we scale the next, instead of starting only once the whole picture is
+// scaled (at 3840 x 2160 the scaling takes 1.1 to 1.5 ms and the server's copy 3 to 3.5 ms; a key
+// reached the screen 4.6 to 4.8 ms after the press instead of 4.9 to 5.6 on a quiet machine). The
+// price: a frame reaches the window in a few requests rather than one, all sent within a
+// millisecond or two; a screen without vertical sync shows such a seam anyway. Neighbouring bands
+// of a smooth fit share a row or two, scaled twice to the same values.
+void presentScaledByClient(int firstRow, int lastRow) {
+    const Image* page = detail::screenPage();
+    if (page == nullptr || connection.scaled.image == nullptr) return;
+    const int band = sourceRowsPerBand();
+    for (int first = firstRow; first <= lastRow; first += band) {
+        const int last = std::min(lastRow, first + band - 1);
+        const RowSpan rows = scaleBand(*page, first, last);
+        if (rows.first > rows.last) continue;
+        putStagingRows(connection.scaled, connection.window, rows.first, rows.last,
+                       connection.fit.picture.x, connection.fit.picture.y, connection.fit.picture.width);
+        XFlush(connection.display);
+    }
+}
+
+// Whole frames go each way in turn, timed until the server has them; the fastest of five each
+// way decides. On a busy machine single frames take twice their time and more, and at 3840 x 2160
+// on Xvfb the two ways are only a millisecond apart: three each way chose the slower in two of
+// four runs here. Other frames go through the client, which scales from the page itself: the
 // server's copy of the picture is only brought up to date by whole frames, and once it is chosen
 // it composites only the rows it has just been sent. Until the client's image has been warmed
 // (warmClientScaling) every frame goes to the server, whose copy therefore stays up to date.
 void presentWhileTrying(int firstRow, int lastRow) {
-    constexpr int framesEachWay = 3;
+    constexpr int framesEachWay = 5;
     if (!connection.clientWarm) {
         presentScaledByServer(firstRow, lastRow);
         return;
