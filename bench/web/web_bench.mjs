@@ -27,7 +27,9 @@ function instrument() {
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
     const putAt = performance.now();
-    requestAnimationFrame((frameAt) => window.benchPaints.push({putAt, frameAt}));
+    // The time the frame's callbacks run, not the frame's own time stamp: that is when the frame
+    // began, which can be before the key event that the put answers.
+    requestAnimationFrame(() => window.benchPaints.push({putAt, frameAt: performance.now()}));
   };
   window.benchKeys = [];
   addEventListener('keydown', (event) => window.benchKeys.push(event.timeStamp), true);

@@ -51,39 +51,49 @@ function difference(a, b) {
   return {count, first: first < 0 ? null : {x: first % 640, y: Math.floor(first / 640)}};
 }
 
-// The walk: the title's key, then through the gate yard to the well and the cellar door, with the
-// keys that act there. Each key as the browser names it and as the X11 build posts it.
-const walk = [
-  ['Enter', 13], ['ArrowUp', 257], ['ArrowLeft', 259], ['ArrowUp', 257], ['ArrowUp', 257],
-  ['d', 100], ['ArrowLeft', 259], ['o', 111], ['ArrowRight', 260], ['ArrowRight', 260],
-  ['ArrowDown', 258], ['ArrowUp', 257],
+// The walks: the title's key, then through the gate yard to the well and the cellar door, with the
+// keys that act there; and to the troll's door, whose opening is fatal, then a key back to the title
+// and into the castle again (the waits after the game-over picture and on the second title). Each
+// key as the browser names it and as the X11 build posts it.
+const walks = [
+  ['the title and a walk show the same pixels as the Linux build', 6, [
+    ['Enter', 13], ['ArrowUp', 257], ['ArrowLeft', 259], ['ArrowUp', 257], ['ArrowUp', 257],
+    ['d', 100], ['ArrowLeft', 259], ['o', 111], ['ArrowRight', 260], ['ArrowRight', 260],
+    ['ArrowDown', 258], ['ArrowUp', 257],
+  ]],
+  ['a fatal event, the game-over picture, the title again and a new game show the same pixels as the Linux build', 8, [
+    ['Enter', 13], ['ArrowUp', 257], ['ArrowUp', 257], ['ArrowUp', 257], ['ArrowLeft', 259], ['ArrowUp', 257],
+    ['ArrowRight', 260], ['ArrowUp', 257], ['ArrowLeft', 259], ['o', 111], [' ', 32], ['Enter', 13],
+  ]],
 ];
 
-test('the title and a walk show the same pixels as the Linux build', async () => {
-  assert.ok(referenceProgram && castle, 'BRASK_WEB_REFERENCE and BRASK_CASTLE are set');
-  const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-frames-'));
-  try {
-    execFileSync(referenceProgram, [castle, frames, ...walk.map(([, code]) => String(code))], {stdio: 'inherit'});
-    const {page, problems} = await openGame();
-    const seen = [await quietCanvas(page)];
-    for (const [key] of walk) {
-      const presents = await presentCount(page);
-      await page.keyboard.press(key);
-      seen.push(await quietCanvas(page, presents));
+for (const [name, differentFrames, walk] of walks) {
+  test(name, async () => {
+    assert.ok(referenceProgram && castle, 'BRASK_WEB_REFERENCE and BRASK_CASTLE are set');
+    const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-frames-'));
+    try {
+      execFileSync(referenceProgram, [castle, frames, ...walk.map(([, code]) => String(code))], {stdio: 'inherit'});
+      const {page, problems} = await openGame();
+      const seen = [await quietCanvas(page)];
+      for (const [key] of walk) {
+        const presents = await presentCount(page);
+        await page.keyboard.press(key);
+        seen.push(await quietCanvas(page, presents));
+      }
+      for (let i = 0; i < seen.length; ++i) {
+        const expected = fs.readFileSync(path.join(frames, `${i}.rgba`));
+        const diff = difference(seen[i], expected);
+        assert.equal(diff.count, 0, `frame ${i} (${i === 0 ? 'title' : walk[i - 1][0]}): ${diff.count} pixels differ, first at ${JSON.stringify(diff.first)}`);
+      }
+      // Frames that change from key to key: a walk that showed one picture throughout proves nothing.
+      assert.ok(new Set(seen.map((frame) => frame.toString('base64'))).size >= differentFrames, 'the walk shows different views');
+      assert.deepEqual(problems, []);
+      await page.close();
+    } finally {
+      fs.rmSync(frames, {recursive: true, force: true});
     }
-    for (let i = 0; i < seen.length; ++i) {
-      const expected = fs.readFileSync(path.join(frames, `${i}.rgba`));
-      const diff = difference(seen[i], expected);
-      assert.equal(diff.count, 0, `frame ${i} (${i === 0 ? 'title' : walk[i - 1][0]}): ${diff.count} pixels differ, first at ${JSON.stringify(diff.first)}`);
-    }
-    // Frames that change from key to key: a walk that showed one picture throughout proves nothing.
-    assert.ok(new Set(seen.map((frame) => frame.toString('base64'))).size >= 6, 'the walk shows different views');
-    assert.deepEqual(problems, []);
-    await page.close();
-  } finally {
-    fs.rmSync(frames, {recursive: true, force: true});
-  }
-});
+  });
+}
 
 test('Escape ends the game and the page offers to play again', async () => {
   const {page} = await openGame();

@@ -144,7 +144,8 @@ document.addEventListener('drop', (event) => {
   }
 });
 
-var Module = {
+// Module itself, with the early downloads, comes from index.html.
+Object.assign(Module, {
   // The game starts once its castle is in place (prepareCastle).
   noInitialRun: true,
   // The game's start-up failures ("Can't locate game file!", a missing picture), shown in the page.
@@ -169,6 +170,11 @@ var Module = {
     }
     document.dispatchEvent(new CustomEvent('brask-exit', {detail: status}));
   },
+  braskLoadFailed(error) {
+    console.error(error);
+    say('The game could not be loaded: ' + error.message, {label: 'Try again', run: () => location.reload()});
+  },
   print(text) { console.log(text); },
   printErr(text) { console.warn(text); },
-};
+});
+Module.braskLoadProgram();
