@@ -98,9 +98,9 @@ test('a castle zip opened through the file input restarts the game on it', async
 
 // A drop as the browser makes it from the desktop: drag events carrying file paths, from which
 // Chromium builds the page's DataTransfer, with a directory entry for a folder.
-async function dropOnPage(page, file) {
+async function dropOnPage(page, ...files) {
   const session = await page.createCDPSession();
-  const data = {items: [], files: [file], dragOperationsMask: 1};
+  const data = {items: [], files, dragOperationsMask: 1};
   for (const type of ['dragEnter', 'dragOver', 'drop']) {
     await session.send('Input.dispatchDragEvent', {type, x: 320, y: 240, data});
   }
@@ -112,6 +112,8 @@ const givenCastles = [
     async (page) => (await page.$('#folder-input')).uploadFile(otherCastle)],
   ['a castle zip dropped on the page', (page) => dropOnPage(page, path.join(work, 'dropped.zip'))],
   ['a castle folder dropped on the page', (page) => dropOnPage(page, otherCastle)],
+  ['a castle\'s game.txt, img and sfx dropped together',
+    (page) => dropOnPage(page, ...['game.txt', 'img', 'sfx'].map((name) => path.join(otherCastle, name)))],
 ];
 
 for (const [what, give] of givenCastles) {

@@ -134,10 +134,17 @@ document.addEventListener('dragleave', () => document.body.classList.remove('dra
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   document.body.classList.remove('dragging');
-  const item = event.dataTransfer.items && event.dataTransfer.items[0];
-  const entry = item && item.webkitGetAsEntry && item.webkitGetAsEntry();
-  if (entry && entry.isDirectory) {
-    playGivenCastle(async () => zipOfFolder(await filesOfEntry(entry, '', [])));
+  // The entries are only readable during the event itself.
+  const entries = [...(event.dataTransfer.items || [])]
+      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
+      .filter(Boolean);
+  // A castle's folder, or its game.txt, img and sfx picked together from inside it.
+  if (entries.length > 1 || (entries.length === 1 && entries[0].isDirectory)) {
+    playGivenCastle(async () => {
+      const files = [];
+      for (const entry of entries) await filesOfEntry(entry, '', files);
+      return zipOfFolder(files);
+    });
   } else if (event.dataTransfer.files[0]) {
     const file = event.dataTransfer.files[0];
     playGivenCastle(() => readPickedZip(file));
