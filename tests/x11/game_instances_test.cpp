@@ -186,6 +186,14 @@ protected:
         EXPECT_EQ(describe(status), "exit status 0") << player.errorOutput();
     }
 
+    // The game alone on the display plays: its title shows, a key reaches it, Escape ends it.
+    void expectPlays(ChildProcess& player) const {
+        const ::Window window = titleWindow(player);
+        ASSERT_NE(window, 0u);
+        expectKeyReachesOnly(window, 0);
+        expectEscapeEnds(player);
+    }
+
     // The one of `windows` that has the keyboard focus, waiting for the window manager to give it;
     // 0 if none gets it.
     ::Window focusedOf(const std::vector<::Window>& windows) const {
@@ -220,10 +228,7 @@ TEST_F(GameInstances, WithoutAWindowManagerExactlyOneOfTwoStartedTogetherPlays) 
         EXPECT_EQ(describe(status), "exit status 1");
         EXPECT_EQ(games[loser]->errorOutput(), expected);
         ChildProcess& winner = *games[1 - loser];
-        const ::Window window = titleWindow(winner);
-        ASSERT_NE(window, 0u);
-        expectKeyReachesOnly(window, 0);
-        expectEscapeEnds(winner);
+        expectPlays(winner);
         ASSERT_FALSE(HasFailure()) << "stopped at the first failing round";
     }
 }
@@ -236,10 +241,7 @@ TEST_F(GameInstances, AGameKilledLeavesTheDisplayToTheNext) {
     int status = -1;
     ASSERT_TRUE(first->wait(status, 5s));
     auto next = startGame();
-    const ::Window window = titleWindow(*next);
-    ASSERT_NE(window, 0u);
-    expectKeyReachesOnly(window, 0);
-    expectEscapeEnds(*next);
+    expectPlays(*next);
 }
 
 // Another program's hold on the keyboard stops a game too (its window would never get a key);
@@ -259,10 +261,7 @@ TEST_F(GameInstances, AnotherProgramHoldingTheKeyboardStopsAGame) {
     XUngrabKeyboard(other, CurrentTime);
     XSync(other, False);
     auto game = startGame();
-    const ::Window window = titleWindow(*game);
-    ASSERT_NE(window, 0u);
-    expectKeyReachesOnly(window, 0);
-    expectEscapeEnds(*game);
+    expectPlays(*game);
 }
 
 // Under a window manager both games play, each in its own window, and the focused one gets the
