@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstdlib>
@@ -396,6 +397,45 @@ TEST_F(FullScreenOnXvfb, AltEnterSwitchesBothWaysKeepingThePicture) {
         if (!expectFull) server->focus(screen.window());
     }
     EXPECT_EQ(pollKey(), "") << "Alt+Enter posted a key";
+}
+
+// Xlib's error handler is one per process: X errors met by another connection on another thread
+// while the game switches modes (and traps its own errors) go to that connection's handler, and
+// the game's trap neither sees them nor loses its own.
+TEST_F(FullScreenOnXvfb, OtherConnectionsErrorsDuringSwitchesStayTheirs) {
+    OpenScreen screen(*server, alphaPrimitives);
+    ASSERT_NE(screen.window(), 0u);
+    test::drawTestPicture();
+    server->focus(screen.window());
+    // A second server's test connection, used by that thread alone; its errors are ignored.
+    auto other = XServer::startXvfb(serverOptions(320, 240));
+    std::atomic<bool> stop{false};
+    std::atomic<int> errorsMade{0};
+    std::thread erring([&] {
+        Display* display = other->client();
+        while (!stop) {
+            XKillClient(display, 0x1);  // BadValue: no client owns this id
+            XSync(display, False);
+            ++errorsMade;
+        }
+    });
+    for (bool expectFull : {true, false, true, false}) {
+        const ::Window before = screen.window();
+        server->pressKey(XK_Return, {XK_Alt_L});
+        const auto giveUp = Clock::now() + 5s;
+        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_NE(screen.window(), before) << "no switch to " << (expectFull ? "full screen" : "a window");
+        test::drawTestPicture();
+        ASSERT_TRUE(server->waitForPixel(screen.window(), 639, 479, 0x00FF00, 2s));
+        if (!expectFull) server->focus(screen.window());
+    }
+    stop = true;
+    erring.join();
+    EXPECT_GT(errorsMade.load(), 0);
+    server->pressKey(XK_d);
+    EXPECT_EQ(nextKey(), "d");
 }
 
 // ---- full screen on today's monitors: the picture scaled, by the server or by us ---------------

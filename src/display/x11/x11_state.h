@@ -15,6 +15,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,9 +111,9 @@ public:
 private:
     static int onError(Display* display, XErrorEvent* error);
     Display* display_;
-    static inline Display* trapped_ = nullptr;
-    static inline int errorCode_ = 0;
-    static inline XErrorHandler previous_ = nullptr;
+    static inline std::atomic<Display*> trapped_{nullptr};
+    static inline std::atomic<int> errorCode_{0};
+    static inline std::atomic<XErrorHandler> previous_{nullptr};
 };
 
 enum class WindowKind { managed, overrideRedirect };

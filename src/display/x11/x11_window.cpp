@@ -15,16 +15,22 @@ namespace brask::x11 {
 
 State connection;
 
+// Xlib's error handler is one for the whole process, and other connections in it (a test's own)
+// may meet errors on other threads at any moment; so the handler is set once, never swapped, and
+// what it reads is atomic.
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+    static const XErrorHandler installed = [] {
+        previous_ = XSetErrorHandler(onError);
+        return onError;
+    }();
+    (void)installed;
     XSync(display_, False);
-    trapped_ = display_;
     errorCode_ = 0;
-    previous_ = XSetErrorHandler(onError);
+    trapped_ = display_;
 }
 
 ErrorTrap::~ErrorTrap() {
     XSync(display_, False);
-    XSetErrorHandler(previous_);
     trapped_ = nullptr;
 }
 
@@ -38,7 +44,8 @@ int ErrorTrap::onError(Display* display, XErrorEvent* error) {
         errorCode_ = error->error_code;
         return 0;
     }
-    return previous_ != nullptr ? previous_(display, error) : 0;
+    XErrorHandler previous = previous_;
+    return previous != nullptr ? previous(display, error) : 0;
 }
 
 namespace {
