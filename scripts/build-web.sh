@@ -38,4 +38,6 @@ rm -rf "$site"
 mkdir -p "$site"
 cp src/game/web/site/index.html src/game/web/site/page.js src/game/web/site/castle.js "$site"/
 cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$site"/
+# The sample castle's title picture, which the page shows while the program loads (page.js).
+cp data/img/kestrand.bmp "$site"/title.bmp
 echo "$site"

@@ -20,3 +20,7 @@ cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 BRASK_WEB_SITE="$PWD/build-web/site" BRASK_WEB_REFERENCE="$PWD/build/tests/web/web_reference_frames" \
   BRASK_CASTLE="$PWD/data" node --test --test-concurrency=1 tests/web/
+
+# The page's figures (start-up, key to screen, sizes, audio), printed beside the floors of the
+# same run; nothing here fails on a figure.
+node bench/web/web_bench.mjs build-web/site data

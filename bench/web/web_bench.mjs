@@ -1,6 +1,8 @@
 // Benchmarks of the browser build in Debian's headless chromium, each as a ratio against a floor
 // measured in the same run on the same plain static server:
-//   - navigation to the title visible, against minimal.html drawing one 640 x 480 picture;
+//   - navigation to the title visible (shown by the page from its own picture while the program
+//     loads, or by the program, whichever is first), against minimal.html drawing one 640 x 480
+//     picture; and to the program's own first frame, when it takes keys itself;
 //   - key to screen (the key event's time stamp to the animation frame after the canvas took the
 //     frame that answers it), against keys.html repainting in the key event itself;
 //   - the sizes of brask.wasm, brask.js and brask.data;
@@ -48,11 +50,11 @@ function instrument() {
   window.setInterval = (handler, ms, ...rest) => setIntervalPlain(timed(handler), ms, ...rest);
 }
 
-async function navigation(browser, url, readyExpression) {
+async function navigation(browser, url, readyExpression, valueExpression = readyExpression) {
   const page = await browser.newPage();
   await page.goto(url);
   await page.waitForFunction(readyExpression, {polling: 5, timeout: 30000});
-  const at = await page.evaluate(readyExpression);
+  const at = await page.evaluate(valueExpression);
   await page.close();
   return at;
 }
@@ -105,9 +107,13 @@ const served = await serveSite(site, {'/bench/minimal.html': fs.readFileSync(pat
 const browser = await launchBrowser();
 try {
   const game = [];
+  const program = [];
   const floor = [];
   for (let i = 0; i < rounds; ++i) {
-    game.push(await navigation(browser, served.url + 'index.html', 'Module.braskFirstPresentAt'));
+    const [titleAt, programAt] = await navigation(browser, served.url + 'index.html', 'Module.braskFirstPresentAt',
+      '[Math.min(Module.braskTitleShownAt || Infinity, Module.braskFirstPresentAt), Module.braskFirstPresentAt]');
+    game.push(titleAt);
+    program.push(programAt);
     floor.push(await navigation(browser, served.url + 'bench/minimal.html', 'window.firstPictureAt'));
   }
   const walk = ['Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
@@ -118,7 +124,8 @@ try {
     [name, fs.statSync(path.join(site, name)).size]));
   const share = await audioShare(browser, served.url + 'index.html');
   const report = {
-    navigationMs: {game: median(game), onePicture: median(floor), ratio: median(game) / median(floor)},
+    navigationMs: {game: median(game), onePicture: median(floor), ratio: median(game) / median(floor),
+      programsFirstFrame: median(program), programRatio: median(program) / median(floor)},
     keyToScreenMs: {game: median(gameKeys.slice(1)), repaintOnKey: median(floorKeys.slice(1)),
       ratio: median(gameKeys.slice(1)) / median(floorKeys.slice(1)), frameMs: 1000 / 60},
     sizes,

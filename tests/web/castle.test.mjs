@@ -69,6 +69,7 @@ test('a castle zip named by ?castle= is played', async () => {
   const page = await browser.newPage();
   await page.goto(served.url + 'index.html?castle=castles/other.zip');
   assert.deepEqual(await firstView(page), otherFrames[1]);
+  assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
   assert.equal(await message(page), '');
   await page.close();
 });

@@ -9,7 +9,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
+import {canvasPixels, launchBrowser, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
@@ -129,6 +129,59 @@ test('keys the game takes do not reach the browser; other keys do', async () => 
   for (const key of taken) assert.equal(prevented[key === 'Space' ? ' ' : key], true, key);
   for (const key of left) assert.equal(prevented[key], false, key);
   assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await page.close();
+});
+
+test('the sample\'s title shows from its own picture while the program loads; a key pressed then is kept', async () => {
+  const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-frames-'));
+  const slow = await serveSite(site, {}, {'/brask.wasm': 1500});
+  try {
+    execFileSync(referenceProgram, [castle, frames, '13'], {stdio: 'inherit'});
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(String(error)));
+    await page.goto(slow.url + 'index.html');
+    await page.waitForFunction(() => Module.braskTitleShownAt, {polling: 10, timeout: 1000});
+    assert.equal(await presentCount(page), 0, 'the program was there before its code arrived');
+    const title = await canvasPixels(page);
+    const titleDiff = difference(title, fs.readFileSync(path.join(frames, '0.rgba')));
+    assert.equal(titleDiff.count, 0, `the early title: ${titleDiff.count} pixels differ from the program's, first at ${JSON.stringify(titleDiff.first)}`);
+    await page.keyboard.press('Enter');
+    // The program's own title (the same pixels), then the Enter pressed before it listened.
+    const view = await quietCanvas(page, 1);
+    const viewDiff = difference(view, fs.readFileSync(path.join(frames, '1.rgba')));
+    assert.equal(viewDiff.count, 0, `after the kept Enter: ${viewDiff.count} pixels differ, first at ${JSON.stringify(viewDiff.first)}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    slow.server.close();
+    fs.rmSync(frames, {recursive: true, force: true});
+  }
+});
+
+test('before the program is there the page places the canvas by the game\'s own rule, for every size to 3840 x 2160', async () => {
+  const {page} = await openGame();
+  await page.waitForFunction(() => Module.braskFit, {polling: 10});
+  const mismatch = await page.evaluate(() => {
+    const out = Module._malloc(20);
+    const v = Module.HEAP32.subarray(out >> 2, (out >> 2) + 5);
+    try {
+      for (let width = 1; width <= 3840; ++width) {
+        for (let height = 1; height <= 2160; ++height) {
+          Module._brask_web_fit(640, 480, width, height, out);
+          const here = fitPictureHere(640, 480, width, height);
+          if (here.x !== v[0] || here.y !== v[1] || here.width !== v[2] || here.height !== v[3] ||
+              here.smooth !== (v[4] !== 0)) {
+            return {width, height, game: [...v], page: here};
+          }
+        }
+      }
+      return null;
+    } finally {
+      Module._free(out);
+    }
+  });
+  assert.equal(mismatch, null, JSON.stringify(mismatch));
   await page.close();
 });
 

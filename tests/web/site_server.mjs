@@ -6,15 +6,17 @@ import path from 'node:path';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.zip': 'application/zip', '.png': 'image/png',
+  '.data': 'application/octet-stream', '.zip': 'application/zip', '.png': 'image/png', '.bmp': 'image/bmp',
 };
 
-// Serves the files under `root`, and `extra` ({'/path': bytes}) beside them; resolves to
-// {server, url} once listening on a free port.
-export function serveSite(siteRoot, extra = {}) {
+// Serves the files under `root`, and `extra` ({'/path': bytes}) beside them; `delayMs`
+// ({'/path': ms}) holds those answers back, as a slow network would. Resolves to {server, url} once
+// listening on a free port.
+export function serveSite(siteRoot, extra = {}, delayMs = {}) {
   const root = path.resolve(siteRoot);
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (delayMs[name]) await new Promise((resolve) => setTimeout(resolve, delayMs[name]));
     if (extra[name]) {
       response.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream'});
       response.end(extra[name]);

@@ -1,5 +1,6 @@
 // The page's keydown events into the key queue. The events arrive on the page's one thread while
 // the game waits (its sleeps yield to the page), so posting needs nothing more than the queue.
+#include <emscripten/em_asm.h>
 #include <emscripten/html5.h>
 
 #include "keyboard/web/key_events_web.h"
@@ -21,6 +22,10 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
 
 void listenToKeys() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKeyDown);
+    // The page keeps the keys pressed while the program loaded (its title was up meanwhile).
+    EM_ASM({
+        if (Module.braskTakeEarlyKeys) Module.braskTakeEarlyKeys();
+    });
 }
 
 }  // namespace brask::webkeys

@@ -182,10 +182,10 @@ const pendingCastle = {
       transaction.onerror = () => reject(transaction.error);
       transaction.onabort = () => reject(transaction.error);
     });
-    sessionStorage.setItem('brask-castle', 'picked');
+    sessionStorage.setItem(Module.braskPickedCastleKey, 'picked');
   },
   async get() {
-    if (sessionStorage.getItem('brask-castle') !== 'picked') return null;
+    if (sessionStorage.getItem(Module.braskPickedCastleKey) !== 'picked') return null;
     const db = await this.open();
     return new Promise((resolve, reject) => {
       const get = db.transaction('castle').objectStore('castle').get('zip');
@@ -193,5 +193,5 @@ const pendingCastle = {
       get.onerror = () => reject(get.error);
     });
   },
-  clear() { sessionStorage.removeItem('brask-castle'); },
+  clear() { sessionStorage.removeItem(Module.braskPickedCastleKey); },
 };

@@ -20,15 +20,40 @@ function say(text, action) {
   message.classList.add('shown');
 }
 
+// The game's fitPicture, for the time before the module is there (the title is shown from its own
+// picture meanwhile): the largest whole factor, sharp, unless that leaves more than a third of the
+// height empty; then the picture's aspect fitted to the height (or the width), smooth. Integer
+// arithmetic as the game's; a browser test holds the two equal for every size up to 3840 x 2160.
+function fitPictureHere(pictureWidth, pictureHeight, areaWidth, areaHeight) {
+  const centred = (width, height, smooth) => ({x: Math.trunc((areaWidth - width) / 2),
+    y: Math.trunc((areaHeight - height) / 2), width, height, smooth});
+  if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) {
+    return {x: 0, y: 0, width: 0, height: 0, smooth: false};
+  }
+  const factor = Math.min(Math.floor(areaWidth / pictureWidth), Math.floor(areaHeight / pictureHeight));
+  if (factor >= 1 && (areaHeight - factor * pictureHeight) * 3 <= areaHeight) {
+    return centred(pictureWidth * factor, pictureHeight * factor, false);
+  }
+  let height = areaHeight;
+  let width = Math.floor((height * pictureWidth + Math.floor(pictureHeight / 2)) / pictureHeight);
+  if (width > areaWidth) {
+    width = areaWidth;
+    height = Math.floor((width * pictureHeight + Math.floor(pictureWidth / 2)) / pictureWidth);
+  }
+  return centred(Math.max(width, 1), Math.max(height, 1), true);
+}
+
 // The canvas's place in the stage, by the game's own full-screen rule (its fitPicture, called in the
-// module): the largest whole factor, sharp; fitted smoothly where that would leave more than a third
-// empty. Worked in device pixels, so that a whole factor stays whole on a high-density screen.
+// module once it is there): the largest whole factor, sharp; fitted smoothly where that would leave
+// more than a third empty. Worked in device pixels, so that a whole factor stays whole on a
+// high-density screen.
 function placeCanvas() {
   const ratio = window.devicePixelRatio || 1;
   const width = Math.round(stage.clientWidth * ratio);
   const height = Math.round(stage.clientHeight * ratio);
-  if (!Module.braskFit || width <= 0 || height <= 0) return;
-  const fit = Module.braskFit(width, height);
+  if (width <= 0 || height <= 0) return;
+  const fit = Module.braskFit ? Module.braskFit(width, height)
+                              : fitPictureHere(canvas.width, canvas.height, width, height);
   canvas.style.left = fit.x / ratio + 'px';
   canvas.style.top = fit.y / ratio + 'px';
   canvas.style.width = fit.width / ratio + 'px';
