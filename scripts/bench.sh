@@ -33,7 +33,7 @@ run() {
 if [ "$short" -eq 1 ]; then
   run x11/x11_startup_bench 3
   run x11/x11_present_bench 60
-  run x11/x11_latency_bench 30 1
+  run x11/x11_latency_bench 60 1
   if [ "$missed" -eq 1 ]; then
     echo "Some targets were missed in the short run (see above); run scripts/bench.sh for full figures."
   fi
