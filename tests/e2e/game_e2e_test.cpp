@@ -85,10 +85,18 @@ protected:
         server->pressKey(keysym, modifiers);
     }
 
-    // Waits until the view area shows `colour` (the view picture's own pixels at 320, 200).
+    // Waits until the view area shows `colour` (the view picture's own pixels at 320, 200) and the
+    // frame's last row has arrived too (the panel's corner over that view): a frame may reach the
+    // window in bands, top to bottom.
     void expectView(std::uint32_t colour, const char* what) {
         EXPECT_TRUE(server->waitForPixel(window, 320, 200, colour, 5s))
             << what << ": expected " << hex(colour) << " actual " << hex(server->pixel(window, 320, 200));
+        expectLastRow(blend(0xC8000000, colour), what);
+    }
+
+    void expectLastRow(std::uint32_t panel, const char* what) {
+        EXPECT_TRUE(server->waitForPixel(window, 639, 479, panel, 5s))
+            << what << ", the last row: expected " << hex(panel) << " actual " << hex(server->pixel(window, 639, 479));
     }
 
     // The 8 x 8 cell of `text`'s first character at (5, y): glyph pixels white, the rest the panel.
@@ -195,8 +203,9 @@ TEST_F(GameEndToEnd, PlaysFromTitleThroughGameOverAndQuits) {
     press(XK_Up);
     ASSERT_TRUE(server->waitForPixel(window, 300, 240, fallRed, 5s))
         << "game over expected " << hex(fallRed) << " actual " << hex(server->pixel(window, 300, 240));
-    screenshot("game-over");
     const std::uint32_t pit = viewColour(2, 5, 0);
+    expectLastRow(blend(0xC8000000, pit), "the fatal frame under the game-over picture");
+    screenshot("game-over");
     EXPECT_EQ(server->pixel(window, 320, 100), pit) << "the fatal frame shows through the magenta";
     EXPECT_EQ(server->pixel(window, 25, 55), blend(0x8CFFFF00, pit)) << "the minimap of the fatal frame";
     expectGlyph(405, 'Y', blend(0xC8000000, pit));

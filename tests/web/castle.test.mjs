@@ -91,6 +91,7 @@ test('a castle zip opened through the file input restarts the game on it', async
   const input = await page.$('#zip-input');
   await Promise.all([page.waitForNavigation(), input.uploadFile(zip)]);
   assert.deepEqual(await firstView(page), otherFrames[1]);
+  assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
   // Back to the sample.
   await Promise.all([page.waitForNavigation(), page.click('#sample')]);
   assert.deepEqual(await firstView(page), sampleFrames[1]);
