@@ -30,11 +30,11 @@ after(async () => {
   served?.server.close();
 });
 
-async function openGame(query = '') {
+async function openGame(query = '', server = served) {
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
-  await page.goto(served.url + 'index.html' + query);
+  await page.goto(server.url + 'index.html' + query);
   return {page, problems};
 }
 
@@ -137,10 +137,7 @@ test('the sample\'s title shows from its own picture while the program loads; a 
   const slow = await serveSite(site, {}, {'/brask.wasm': 1500});
   try {
     execFileSync(referenceProgram, [castle, frames, '13'], {stdio: 'inherit'});
-    const page = await browser.newPage();
-    const problems = [];
-    page.on('pageerror', (error) => problems.push(String(error)));
-    await page.goto(slow.url + 'index.html');
+    const {page, problems} = await openGame('', slow);
     await page.waitForFunction(() => Module.braskTitleShownAt, {polling: 10, timeout: 1000});
     assert.equal(await presentCount(page), 0, 'the program was there before its code arrived');
     const title = await canvasPixels(page);

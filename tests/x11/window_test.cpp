@@ -116,6 +116,16 @@ public:
     ::Window window() const { return window_; }
     // After a mode switch the window is a new one.
     ::Window refind() { return window_ = server_.findWindow(title, 5s); }
+    // Alt+Enter, then up to 5 s for the other mode's window; true once there is a new one.
+    bool switchMode() {
+        const ::Window before = window_;
+        server_.pressKey(XK_Return, {XK_Alt_L});
+        const auto giveUp = Clock::now() + 5s;
+        while ((refind() == before || window_ == 0) && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return window_ != 0 && window_ != before;
+    }
 
 private:
     const XServer& server_;
@@ -384,13 +394,7 @@ TEST_F(FullScreenOnXvfb, AltEnterSwitchesBothWaysKeepingThePicture) {
     test::drawTestPicture();
     server->focus(screen.window());
     for (bool expectFull : {true, false, true}) {
-        const ::Window before = screen.window();
-        server->pressKey(XK_Return, {XK_Alt_L});
-        const auto giveUp = Clock::now() + 5s;
-        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_NE(screen.window(), before) << "no switch to " << (expectFull ? "full screen" : "a window");
+        ASSERT_TRUE(screen.switchMode()) << "no switch to " << (expectFull ? "full screen" : "a window");
         EXPECT_EQ(server->windowInfo(screen.window()).overrideRedirect, expectFull);
         ASSERT_TRUE(server->waitForPixel(screen.window(), 639, 479, 0x00FF00, 2s));
         expectPicture(*server, screen.window());
@@ -420,13 +424,7 @@ TEST_F(FullScreenOnXvfb, OtherConnectionsErrorsDuringSwitchesStayTheirs) {
         }
     });
     for (bool expectFull : {true, false, true, false}) {
-        const ::Window before = screen.window();
-        server->pressKey(XK_Return, {XK_Alt_L});
-        const auto giveUp = Clock::now() + 5s;
-        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_NE(screen.window(), before) << "no switch to " << (expectFull ? "full screen" : "a window");
+        ASSERT_TRUE(screen.switchMode()) << "no switch to " << (expectFull ? "full screen" : "a window");
         test::drawTestPicture();
         ASSERT_TRUE(server->waitForPixel(screen.window(), 639, 479, 0x00FF00, 2s));
         if (!expectFull) server->focus(screen.window());
@@ -670,13 +668,7 @@ TEST(FullScreenMonitors, FullScreenCoversTheMonitorOfTheWindow) {
         int x, y, width, height;
     } expected[] = {{1024, 0, 1024, 768}, {1024 + 192, 144, 640, 480}};
     for (const auto& where : expected) {
-        const ::Window before = screen.window();
-        server->pressKey(XK_Return, {XK_Alt_L});
-        const auto giveUp = Clock::now() + 5s;
-        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_NE(screen.window(), before);
+        ASSERT_TRUE(screen.switchMode());
         const XServer::WindowInfo info = server->windowInfo(screen.window());
         EXPECT_EQ(info.x, where.x);
         EXPECT_EQ(info.y, where.y);
@@ -698,16 +690,7 @@ TEST(FullScreenMonitors, FullScreenMovesWhenItsMonitorGoes) {
     XMoveWindow(server->client(), screen.window(), 1300, 100);
     XSync(server->client(), False);
     server->focus(screen.window());
-    const auto switchWindow = [&] {
-        const ::Window before = screen.window();
-        server->pressKey(XK_Return, {XK_Alt_L});
-        const auto giveUp = Clock::now() + 5s;
-        while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return screen.window() != before;
-    };
-    ASSERT_TRUE(switchWindow());
+    ASSERT_TRUE(screen.switchMode());
     EXPECT_EQ(server->windowInfo(screen.window()).x, 1024);
     // The right-hand monitor goes. Xvfb announces no change for a monitor deleted alone; a real
     // unplug comes with the screen's own change notice, which setting its size again sends.
@@ -723,7 +706,7 @@ TEST(FullScreenMonitors, FullScreenMovesWhenItsMonitorGoes) {
     EXPECT_EQ(moved.width, 1024);
     EXPECT_EQ(moved.height, 768);
     EXPECT_TRUE(server->waitForPixel(screen.window(), 1023, 767, 0x00FF00, 2s));
-    ASSERT_TRUE(switchWindow());
+    ASSERT_TRUE(screen.switchMode());
     const XServer::WindowInfo centred = server->windowInfo(screen.window());
     EXPECT_EQ(centred.x, 192);
     EXPECT_EQ(centred.y, 144);
@@ -846,13 +829,7 @@ TEST(ResizedWindow, ScaledByTheFullScreenRuleKeysStillArrive) {
             EXPECT_EQ(nextKey(), "b");
         }
         for (bool expectFull : {true, false}) {
-            const ::Window before = screen.window();
-            server->pressKey(XK_Return, {XK_Alt_L});
-            const auto giveUp = Clock::now() + 5s;
-            while ((screen.refind() == before || screen.window() == 0) && Clock::now() < giveUp) {
-                std::this_thread::sleep_for(5ms);
-            }
-            ASSERT_NE(screen.window(), before) << "no switch to " << (expectFull ? "full screen" : "a window");
+            ASSERT_TRUE(screen.switchMode()) << "no switch to " << (expectFull ? "full screen" : "a window");
             if (!expectFull && underOpenbox) server->focus(screen.window());
         }
         const PictureFit fit = fitPicture(640, 480, 1280, 960);

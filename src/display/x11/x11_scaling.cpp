@@ -147,8 +147,8 @@ RowSpan scaleBand(const Image& page, int first, int last) {
     return rows;
 }
 
-// Source rows per band: about bandBytes of scaled picture, so that a band is still in the cache
-// when the server copies it.
+// Source rows per band: about bandBytes of scaled picture, so that the server starts copying soon
+// after the frame begins, in a bounded number of requests (about forty at 3840 x 2160).
 int sourceRowsPerBand() {
     constexpr std::int64_t bandBytes = 512 * 1024;
     const std::int64_t scaledBytes =
@@ -162,7 +162,7 @@ int sourceRowsPerBand() {
 // copies one band while we scale the next, instead of starting only once the whole picture is
 // scaled (at 3840 x 2160 the scaling takes 1.1 to 1.5 ms and the server's copy 3 to 3.5 ms; a key
 // reached the screen 4.6 to 4.8 ms after the press instead of 4.9 to 5.6 on a quiet machine). The
-// price: a frame reaches the window in a few requests rather than one, all sent within a
+// price: a frame reaches the window in several requests rather than one, all sent within a
 // millisecond or two; a screen without vertical sync shows such a seam anyway. Neighbouring bands
 // of a smooth fit share a row or two, scaled twice to the same values.
 void presentScaledByClient(int firstRow, int lastRow) {
