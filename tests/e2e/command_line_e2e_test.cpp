@@ -94,12 +94,13 @@ TEST_F(CommandLineEndToEnd, AnswersHelpAndVersionAndRefusesWhatItCannotPlay) {
         std::string output;  // the start of standard output
         std::string error;   // the start of the one line on standard error; empty: none
     } cases[] = {
-        {{"--help"}, 0, "Usage: brask [DIR]\n", ""},
+        {{"--help"}, 0, "Usage: brask [DIR | ZIP]\n", ""},
         {{"--version"}, 0, std::string("brask ") + PROJECT_VERSION + "\n", ""},
         {{"--bogus"}, 2, "", "brask: unknown option --bogus"},
-        {{missing}, 2, "", "brask: there is no folder " + missing},
-        {{notAFolder}, 2, "", "brask: " + notAFolder + " is not a folder"},
-        {{"one", "two"}, 2, "", "brask: one castle folder at most"},
+        {{missing}, 2, "", "brask: there is no castle folder or zip " + missing},
+        {{"one", "two"}, 2, "", "brask: one castle at most"},
+        // A file that is no folder is read as a zip: a castle that cannot be played.
+        {{notAFolder}, 1, notAFolder + ": This is not a zip file (no zip directory at its end).\n", ""},
     };
     for (const auto& c : cases) {
         ChildProcess run(program(), c.arguments, {"DISPLAY", "SDL_AUDIODRIVER=dummy"});

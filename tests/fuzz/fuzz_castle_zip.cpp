@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "game/web/castle_zip.h"
+#include "game/castle_zip.h"
 
 namespace {
 

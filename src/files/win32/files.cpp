@@ -17,16 +17,12 @@ HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 }  // namespace
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
-
-void ReadOnlyFile::close() {
+void ReadOnlyFile::closeOnDisk() {
     if (handle_ != closedHandle) CloseHandle(handleOf(handle_));
     handle_ = closedHandle;
-    size_ = 0;
 }
 
-bool ReadOnlyFile::open(const std::string& path) {
-    close();
+bool ReadOnlyFile::openOnDisk(const std::string& path) {
     // Directories fail CreateFile without FILE_FLAG_BACKUP_SEMANTICS; pipes and devices are
     // refused by the type check.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -42,7 +38,7 @@ bool ReadOnlyFile::open(const std::string& path) {
     return true;
 }
 
-std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
+std::size_t ReadOnlyFile::readOnDisk(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
     std::size_t got = 0;
     while (handle_ != closedHandle && got < bytes) {
         OVERLAPPED at{};
@@ -57,7 +53,7 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::
 }
 
 // Sparse files are not looked into here: everything counts as data.
-std::uint64_t ReadOnlyFile::dataFrom(std::uint64_t offset) const { return std::min(offset, size_); }
+std::uint64_t ReadOnlyFile::dataOnDiskFrom(std::uint64_t offset) const { return std::min(offset, size_); }
 
 // Text mode as the system's C library reads it: CR LF arrives as LF, and a byte 26 ends the data.
 std::size_t TextFile::read(std::uint8_t* into, std::size_t bytes) {
