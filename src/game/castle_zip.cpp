@@ -140,7 +140,10 @@ std::string unpackEntry(std::span<const std::uint8_t> zip, const Entry& entry, s
     if (entry.method == Method::stored) {
         data.assign(packed.begin(), packed.end());
     } else {
-        data.reserve(entry.bytes);
+        // Deflate unpacks to at most 1032 times its size (a 258-byte match in every two bits): a
+        // few packed bytes that claim megabytes reserve no more than they can give.
+        constexpr std::uint64_t deflateMostGrowth = 1032;
+        data.reserve(std::min(entry.bytes, entry.packedBytes * deflateMostGrowth + 258));
         const files::InflateResult result = files::inflateRaw(packed, entry.bytes, data);
         switch (result.status) {
             case files::InflateStatus::ok:

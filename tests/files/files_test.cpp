@@ -159,5 +159,53 @@ TEST(Files, ExecutablePathIsThisProgram) {
     EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
 }
 
+// A folder held in memory (a castle from a zip): every reader opens its files from there and never
+// from the disk, even where the disk has a file of the same name; everything else is the disk's.
+TEST(HeldFiles, TheHeldFolderIsReadFromMemoryOnly) {
+    test::TempDir dir;
+    const std::string held = (dir.path() / "castle.zip").string();
+    dir.write("castle.zip/game.txt", "from the disk");
+    dir.write("castle.zip/img/only-on-disk.bmp", "BM");
+    dir.write("castle.zip2/game.txt", "beside it");
+    dir.write("outside.txt", "outside");
+    const std::vector<std::uint8_t> sound(70000, 0x4F);
+    holdInMemory(held, {{"game.txt", {'h', 'e', 'l', 'd'}}, {"sfx/creak.ogg", sound}});
+
+    ReadOnlyFile game;
+    ASSERT_TRUE(game.open(held + "/game.txt"));
+    EXPECT_EQ(game.size(), 4u);
+    std::uint8_t bytes[8] = {};
+    EXPECT_EQ(game.readAt(1, bytes, sizeof bytes), 3u);
+    EXPECT_EQ(std::string(bytes, bytes + 3), "eld");
+    EXPECT_EQ(game.readAt(4, bytes, 1), 0u);
+    EXPECT_EQ(game.readAt(1u << 20, bytes, 1), 0u);
+    EXPECT_EQ(game.dataFrom(2), 2u);
+    TextFile text;
+    ASSERT_TRUE(text.open(held + "/game.txt"));
+    EXPECT_EQ(text.read(bytes, sizeof bytes), 4u);
+
+    std::string whole;
+    EXPECT_EQ(readWholeFile(held + "/sfx/creak.ogg", sound.size(), whole), ReadResult::ok);
+    EXPECT_EQ(whole, std::string(sound.begin(), sound.end()));
+    EXPECT_EQ(readWholeFile(held + "/sfx/creak.ogg", sound.size() - 1, whole), ReadResult::tooLarge);
+    EXPECT_TRUE(isReadableRegularFile(held + "/sfx/creak.ogg"));
+    for (const std::string missing : {"/img/only-on-disk.bmp", "/sfx", "/", "/sfx/creak.ogg/", "/../outside.txt"}) {
+        EXPECT_FALSE(isReadableRegularFile(held + missing)) << missing;
+        EXPECT_EQ(readWholeFile(held + missing, 1 << 20, whole), ReadResult::cannotOpen) << missing;
+    }
+    // Outside the folder, and in a folder whose name merely begins the same way: the disk's.
+    EXPECT_EQ(readWholeFile((dir.path() / "castle.zip2/game.txt").string(), 100, whole), ReadResult::ok);
+    EXPECT_EQ(whole, "beside it");
+    EXPECT_EQ(readWholeFile((dir.path() / "outside.txt").string(), 100, whole), ReadResult::ok);
+
+    // A file open when the held folder changes keeps its bytes, also when it is moved.
+    ReadOnlyFile moved = std::move(game);
+    holdInMemory("/no-such-held-folder", {});
+    EXPECT_EQ(moved.readAt(0, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, bytes + 4), "held");
+    EXPECT_EQ(readWholeFile(held + "/game.txt", 100, whole), ReadResult::ok);
+    EXPECT_EQ(whole, "from the disk");
+}
+
 }  // namespace
 }  // namespace brask::files
