@@ -157,14 +157,22 @@ for stage in "${stages[@]}"; do
   fi
 done
 
-# The web tests' driver: installed from its lock file as scripts/test-web.sh does, then loaded, and
-# every module of the page's tests and benchmark parsed, by the Node Debian installed.
+# Every npm lock file's packages, installed as the stages install them, then loaded, and every
+# module that Node runs in the tests and benchmarks parsed, by the Node that Debian installed.
 if [[ " ${stages[*]} " == *" web "* ]]; then
   echo "== web: Node $(in_tree 'node --version'), npm $(in_tree 'npm --version')"
-  in_tree "cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error \
-    && node --input-type=module -e \"await import('puppeteer-core')\" \
-    && for f in *.mjs ../../bench/web/*.mjs; do node --check \"\$f\" || exit 1; done" ||
-    { echo "test-fresh-tree: the web tests' driver does not install or load under Debian's Node" >&2; failures=$((failures + 1)); }
+  while IFS= read -r lock; do
+    folder=$(dirname "$lock")
+    echo "== web: npm ci in $folder"
+    in_tree "cd $folder && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error && \
+      node --input-type=module -e \"import fs from 'node:fs'; \
+        for (const name of Object.keys(JSON.parse(fs.readFileSync('package.json')).dependencies || {})) await import(name)\"" ||
+      { echo "test-fresh-tree: $folder's packages do not install or load under Debian's Node" >&2; failures=$((failures + 1)); }
+  done < <(git ls-files '*package-lock.json')
+  while IFS= read -r module; do
+    in_tree "node --check $module" ||
+      { echo "test-fresh-tree: Debian's Node cannot parse $module" >&2; failures=$((failures + 1)); }
+  done < <(git ls-files 'tests/*.mjs' 'bench/*.mjs' 'tools/*.mjs' 'scripts/*.mjs')
 fi
 
 echo "test-fresh-tree: debootstrap $((bootstrapped - started)) s, installs $((installed - bootstrapped)) s," \
