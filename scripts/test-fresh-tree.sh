@@ -122,6 +122,8 @@ cp /etc/resolv.conf "$tree/etc/resolv.conf"
 # No services start inside the tree.
 printf '#!/bin/sh\nexit 101\n' >"$tree/usr/sbin/policy-rc.d"
 chmod +x "$tree/usr/sbin/policy-rc.d"
+# A tree thrown away after the test needs no fsync after every file dpkg unpacks.
+echo force-unsafe-io >"$tree/etc/dpkg/dpkg.cfg.d/brask-unsafe-io"
 
 # The clone as git knows it (committed or not, less what it ignores).
 rm -rf "$tree/brask"
