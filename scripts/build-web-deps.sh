@@ -69,9 +69,8 @@ build_openmpt() {
 
 build_sdl() { build_library libsdl2 build_sdl2; }
 build_decoders() {
-  build_library libogg build_ogg
-  build_library libvorbis build_vorbis libogg
-  build_library libopenmpt build_openmpt libogg libvorbis
+  build_library libogg build_ogg && build_library libvorbis build_vorbis libogg &&
+    build_library libopenmpt build_openmpt libogg libvorbis
 }
 side_by_side build_sdl build_decoders
 echo "$prefix"

@@ -31,21 +31,24 @@ build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
   if [ -f "$cache/stamps/$package" ] && [ "$(cat "$cache/stamps/$package")" = "$stamp" ]; then return; fi
   echo "Building $package $version for $platform" >&2
   local started=$SECONDS
+  # Every step checked outright: this runs in the background too, where set -e may not hold.
   (
-    cd "$cache/src"
+    cd "$cache/src" || exit 1
     rm -rf "$package"-*/ "$package"_*
     apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed as root' >&2 || true
-    cd "$package"-*/
+    cd "$package"-*/ || { echo "apt-get source $package failed" >&2; exit 1; }
     "$recipe_function" >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
     # The processor time of the build, which a busy machine disturbs less than the wall-clock time.
     times | sed -n 2p | awk -v p="$package" '{ print p ": processor time " $1 " user, " $2 " system" }' >&2
-  )
+  ) || { echo "Building $package for $platform failed" >&2; return 1; }
   echo "$stamp" >"$cache/stamps/$package"
   echo "Built $package for $platform in $((SECONDS - started)) s" >&2
 }
 
 # Runs each function in the background, side by side, and waits for all of them; fails when one
 # failed. Configure scripts run their checks one at a time: two builds at once keep both cores busy.
+# A function that runs several steps chains them with && (set -e does not reach into it when the
+# caller tests the result).
 side_by_side() {  # FUNCTION...
   local pids=() pid status=0 function
   for function in "$@"; do
