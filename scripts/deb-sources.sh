@@ -38,8 +38,10 @@ build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
     apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed as root' >&2 || true
     cd "$package"-*/ || { echo "apt-get source $package failed" >&2; exit 1; }
     "$recipe_function" >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
-    # The processor time of the build, which a busy machine disturbs less than the wall-clock time.
-    times | sed -n 2p | awk -v p="$package" '{ print p ": processor time " $1 " user, " $2 " system" }' >&2
+    # The processor time of the build, which a busy machine disturbs less than the wall-clock time
+    # (times in a pipeline would run in a child of its own, which has waited for nothing).
+    times >build.times
+    sed -n 2p build.times | awk -v p="$package" '{ print p ": processor time " $1 " user, " $2 " system" }' >&2
   ) || { echo "Building $package for $platform failed" >&2; return 1; }
   echo "$stamp" >"$cache/stamps/$package"
   echo "Built $package for $platform in $((SECONDS - started)) s" >&2
