@@ -25,9 +25,9 @@ declare -A stage_commands=(
   [windows]="x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres
              x86_64-w64-mingw32-ar x86_64-w64-mingw32-ranlib apt-get dpkg-source cmake ctest make
              pkg-config wine wineboot wineserver Xvfb xdotool convert compare import zip unzip timeout
-             cmp diff"
+             cmp diff xz patch"
   [web]="emcc em++ emcmake emconfigure emmake node npm chromium cmake ctest make pkg-config apt-get
-         dpkg-source zip python3"
+         dpkg-source xz patch zip python3"
   [package]="dpkg-buildpackage dpkg-checkbuilddeps dpkg-deb dpkg-parsechangelog dh fakeroot lintian
              desktop-file-validate appstreamcli Xvfb xdotool convert compare import identify python3"
 )
@@ -125,12 +125,16 @@ chmod +x "$tree/usr/sbin/policy-rc.d"
 # A tree thrown away after the test needs no fsync after every file dpkg unpacks.
 echo force-unsafe-io >"$tree/etc/dpkg/dpkg.cfg.d/brask-unsafe-io"
 
-# The clone as git knows it (committed or not, less what it ignores).
+# The clone as git knows it (committed or not, less what it ignores), or all of it but the builds.
 rm -rf "$tree/brask"
 mkdir -p "$tree/brask"
-git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
-  [ -e "$f" ] && printf '%s\0' "$f"
-done | tar --null -T - -cf - | tar -xf - -C "$tree/brask"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && printf '%s\0' "$f"
+  done | tar --null -T - -cf - | tar -xf - -C "$tree/brask"
+else
+  tar --exclude='./build*' --exclude=node_modules -cf - . | tar -xf - -C "$tree/brask"
+fi
 
 in_tree() {  # COMMAND LINE (run by bash in the clone's copy, as root with a login's PATH)
   chroot "$tree" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
@@ -170,11 +174,11 @@ if [[ " ${stages[*]} " == *" web "* ]]; then
       node --input-type=module -e \"import fs from 'node:fs'; \
         for (const name of Object.keys(JSON.parse(fs.readFileSync('package.json')).dependencies || {})) await import(name)\"" ||
       { echo "test-fresh-tree: $folder's packages do not install or load under Debian's Node" >&2; failures=$((failures + 1)); }
-  done < <(git ls-files '*package-lock.json')
+  done < <(cd "$tree/brask" && find . -name package-lock.json -not -path '*/node_modules/*' | sed 's|^\./||' | sort)
   while IFS= read -r module; do
     in_tree "node --check $module" ||
       { echo "test-fresh-tree: Debian's Node cannot parse $module" >&2; failures=$((failures + 1)); }
-  done < <(git ls-files 'tests/*.mjs' 'bench/*.mjs' 'tools/*.mjs' 'scripts/*.mjs')
+  done < <(cd "$tree/brask" && find tests bench tools scripts -name '*.mjs' -not -path '*/node_modules/*' 2>/dev/null | sort)
 fi
 
 echo "test-fresh-tree: debootstrap $((bootstrapped - started)) s, installs $((installed - bootstrapped)) s," \
