@@ -9,7 +9,8 @@
 #   package     the Debian package: built, checked by lintian and the desktop and AppStream
 #               validators, installed, and started from its menu entry
 #   release     scripts/release.sh twice from the same commit in two folders: the same bytes, the
-#               one version and the licences in every file
+#               one version and the licences in every file; then the README's commands as written,
+#               as root and as a user
 # Usage: scripts/ci.sh [STAGE...]        (default: every stage, in the order above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,10 @@ stage_bench() { bash scripts/bench.sh --short; }
 stage_windows() { bash scripts/test-windows.sh; }
 stage_web() { bash scripts/test-web.sh; }
 stage_package() { bash scripts/test-package.sh; }
-stage_release() { bash scripts/test-release.sh; }
+stage_release() {
+  bash scripts/test-release.sh
+  bash scripts/test-readme.sh
+}
 # A later stage: a stage_NAME function above and its name in this list.
 stages=(test sanitizers fuzz bench windows web package release)
 
