@@ -10,7 +10,8 @@
 # own (git archive, so nothing uncommitted comes along), every time stamp is the commit's
 # (SOURCE_DATE_EPOCH), the build folder is mapped out of the programs (-ffile-prefix-map), and the
 # archives are packed in a fixed order with fixed owners (release-lib.sh).
-# Usage: scripts/release.sh [--out DIR] [--work DIR] [--parts "deb linux windows web"]
+# Usage: scripts/release.sh [--commit REV] [--out DIR] [--work DIR] [--parts "deb linux windows web"]
+#   --commit the commit to build (default HEAD)
 #   --out    where the files go (default dist/ in the tree; emptied first)
 #   --work   where the commit is unpacked and built (default a temporary folder, removed after)
 #   --parts  a subset, for trying things out; the Linux archive needs the package
@@ -22,18 +23,20 @@ top=$PWD
 out="$top/dist"
 work=
 parts="deb linux windows web"
+commit=HEAD
 while [ $# -gt 0 ]; do
   case "$1" in
+    --commit) commit="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --parts) parts="$2"; shift 2 ;;
-    *) echo "usage: scripts/release.sh [--out DIR] [--work DIR] [--parts \"deb linux windows web\"]" >&2; exit 2 ;;
+    *) echo "usage: scripts/release.sh [--commit REV] [--out DIR] [--work DIR] [--parts \"deb linux windows web\"]" >&2; exit 2 ;;
   esac
 done
 wants() { [[ " $parts " == *" $1 "* ]]; }
 
-commit=$(git rev-parse HEAD)
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+commit=$(git rev-parse --verify "$commit^{commit}")
+if [ "$commit" = "$(git rev-parse HEAD)" ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release.sh: uncommitted changes are left out: building $commit as committed" >&2
 fi
 if [ -z "$work" ]; then

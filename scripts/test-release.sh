@@ -10,6 +10,8 @@ parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(deb linux windows web)
 bash scripts/install-packages.sh diffoscope zip unzip python3
 
+# Both runs build this commit, whatever is checked out meanwhile.
+commit=$(git rev-parse HEAD)
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
 for run in first second; do
@@ -18,7 +20,7 @@ for run in first second; do
   [ $run = first ] || work="$base/$run/built/somewhere/else"
   start=$(date +%s)
   echo "== release, $run build in $work"
-  bash scripts/release.sh --work "$work" --out "$base/dist-$run" --parts "${parts[*]}" > /dev/null
+  bash scripts/release.sh --commit "$commit" --work "$work" --out "$base/dist-$run" --parts "${parts[*]}" > /dev/null
   echo "== $run build: $(( $(date +%s) - start )) s"
 done
 
