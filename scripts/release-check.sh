@@ -57,7 +57,8 @@ for part in "${parts[@]}"; do
     deb)
       dpkg-deb -x "$file" "$root"
       same "control Version" "$(dpkg-deb -f "$file" Version)"
-      zcat "$root/usr/share/doc/brask/changelog.Debian.gz" > "$work/changelog"
+      # A native package's changelog is changelog.gz, another's changelog.Debian.gz.
+      zcat "$root"/usr/share/doc/brask/changelog*.gz > "$work/changelog"
       same "changelog's top entry" "$(dpkg-parsechangelog -l "$work/changelog" -S Version)"
       metainfo=$(echo "$root"/usr/share/metainfo/*.metainfo.xml)
       same "AppStream's newest release" "$(sed -nE 's/.*<release version="([^"]+)".*/\1/p' "$metainfo" | head -n 1)"
