@@ -61,14 +61,8 @@ while i < len(lines):
 PY
 [ -s "$base/commands" ] || fail "no marked commands in README.md"
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp -noreset > "$base/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 100); do
-  read -r -t 0.1 -u "$display_fd" display && break
-done
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$base/xvfb.log")"
+source scripts/xvfb-lib.sh
+start_xvfb 640x480x24 "$base/xvfb.log" || fail "Xvfb did not start: $(cat "$base/xvfb.log")"
 
 # What each person's login shell runs: every command from the top of the tree, in order.
 cat > "$base/runner.sh" << 'RUNNER'
