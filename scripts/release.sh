@@ -50,6 +50,9 @@ out=$(cd "$out" && pwd)
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 export TZ=UTC LC_ALL=C.UTF-8
+# Every object compiled afresh: a cache would hand the second build the first one's objects, and
+# hide whatever a compilation leaks of its folder or time.
+export CCACHE_DISABLE=1
 umask 022
 rm -rf "$work/src"
 mkdir -p "$work/src"
