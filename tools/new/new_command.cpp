@@ -82,7 +82,7 @@ int refusal(const fs::path& dir, const std::string& shown) {
         return refused;
     }
     if (status.type() != fs::file_type::directory) {
-        say(shown + " is there and is not a folder; choose a new folder");
+        say(shown + " is not a folder; choose a new folder");
         return refused;
     }
     if (fs::exists(dir / layout::gameFileName, error) || fs::exists(dir / "paint.txt", error)) {
