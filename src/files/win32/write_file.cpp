@@ -60,7 +60,7 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
     const std::wstring target = widened(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (path.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
-        reason = systemMessage(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_DIRECTORY);
+        reason = systemMessage(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return false;
     }
     const std::wstring temporary = temporaryNameBeside(target);
