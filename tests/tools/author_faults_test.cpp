@@ -122,6 +122,17 @@ fs::path newCastle(const fs::path& parent, const std::string& name, const std::s
     return castle;
 }
 
+// A copy of one castle made by `new` for the whole run: the tests that need a castle to spoil
+// do not each pay for its sounds and tune.
+fs::path starterCastle(const fs::path& parent, const std::string& name) {
+    static const TempDir made;
+    static const fs::path original = newCastle(made.path(), "starter");
+    const fs::path castle = parent / name;
+    fs::create_directories(parent);
+    fs::copy(original, castle, fs::copy_options::recursive);
+    return castle;
+}
+
 // The pictures paint draws for `castle` as it stands, drawn elsewhere for comparison.
 Snapshot freshPictures(const fs::path& castle, const TempDir& scratch) {
     const fs::path copy = scratch.path() / "reference";
@@ -174,7 +185,7 @@ TEST(AuthorFaults, NewOnAFullDiskLeavesNothingAndRunsAgainOnceThereIsRoom) {
 TEST(AuthorFaults, PaintOnAFullDiskLeavesEachPictureOldOrNew) {
     TempDir dir;
     SmallDisk disk(dir.path() / "disk", 8 * 1024);
-    const fs::path castle = newCastle(dir.path() / "disk", "keep");
+    const fs::path castle = starterCastle(dir.path() / "disk", "keep");
     changeWalls(castle);
     const Snapshot before = snapshot(castle / "img");
     const Snapshot fresh = freshPictures(castle, dir);
@@ -210,7 +221,7 @@ TEST(AuthorFaults, AReadOnlyCastleIsLeftAsItWasWithTheReason) {
     TempDir dir;
     SmallDisk disk(dir.path() / "disk", 64 * 1024);
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs here to make read-only";
-    const fs::path castle = newCastle(dir.path() / "disk", "keep");
+    const fs::path castle = starterCastle(dir.path() / "disk", "keep");
     changeWalls(castle);
     ASSERT_TRUE(disk.readOnly(true));
     const Snapshot before = snapshot(dir.path() / "disk");
@@ -273,7 +284,7 @@ TEST(AuthorFaults, CtrlCDuringNewLeavesNothingAndTheSameCommandRuns) {
 TEST(AuthorFaults, CtrlCDuringPaintLeavesEachPictureOldOrNewAndPaintRunsAgain) {
     TempDir dir;
     for (const bool late : {false, true}) {
-        const fs::path castle = newCastle(dir.path(), late ? "late" : "early");
+        const fs::path castle = starterCastle(dir.path(), late ? "late" : "early");
         changeWalls(castle);
         const Snapshot before = snapshot(castle / "img");
         const Snapshot fresh = freshPictures(castle, dir);
@@ -297,7 +308,7 @@ TEST(AuthorFaults, CtrlCDuringPaintLeavesEachPictureOldOrNewAndPaintRunsAgain) {
 
 TEST(AuthorFaults, PaintKeepsHandMadePicturesAndLinksAndWritesNothingOutside) {
     TempDir dir;
-    const fs::path castle = newCastle(dir.path(), "keep");
+    const fs::path castle = starterCastle(dir.path(), "keep");
     const std::string handMade = brask::test::solidBmp24(640, 480, 0x336699);
     writeFile(castle / "img/1_1_n.bmp", handMade);
     const fs::path shared = dir.path() / "shared/wall.bmp";
@@ -405,10 +416,10 @@ TEST(AuthorFaults, NewRefusesAFolderThatIsNotEmptyAndTouchesNothing) {
 // folder: one line, status 1 or 2, no hang (the run would wait for ever on a FIFO), no abort.
 TEST(AuthorFaults, OddInputsGiveOneLineAndAStatusNeverAHangOrAnAbort) {
     TempDir dir;
-    const fs::path castle = newCastle(dir.path(), "keep");
+    const fs::path castle = starterCastle(dir.path(), "keep");
     const fs::path fifo = dir.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const fs::path fifoCastle = newCastle(dir.path(), "piped");
+    const fs::path fifoCastle = starterCastle(dir.path(), "piped");
     fs::remove(fifoCastle / "img/2_1_w.bmp");
     ASSERT_EQ(::mkfifo((fifoCastle / "img/2_1_w.bmp").c_str(), 0600), 0);
     const std::string game = quoted(castle / "game.txt");
@@ -465,7 +476,7 @@ TEST(AuthorFaults, OddInputsGiveOneLineAndAStatusNeverAHangOrAnAbort) {
 // check names sounds and tunes cut short, which the game would play in part without a word.
 TEST(AuthorFaults, CheckFindsSoundsAndTunesCutShort) {
     TempDir dir;
-    const fs::path castle = newCastle(dir.path(), "keep");
+    const fs::path castle = starterCastle(dir.path(), "keep");
     const auto cut = [&](const char* name, std::uintmax_t keep) { fs::resize_file(castle / name, keep); };
     cut("sfx/creak.ogg", fs::file_size(castle / "sfx/creak.ogg") - 100);
     cut("sfx/trap.ogg", fs::file_size(castle / "sfx/trap.ogg") / 2);
