@@ -445,7 +445,8 @@ TEST(AuthorFaults, OddInputsGiveOneLineAndAStatusNeverAHangOrAnAbort) {
         {"sound die " + quoted(fifo), "kept " + fifo.string() + ": not a regular file"},
         {"mo3 tune " + quoted(dir.path()), "cannot write " + dir.str() + ": it is a folder"},
         {"decode " + quoted(castle / "img/1_1_n.bmp") + " " + quoted(dir.path()), "cannot write " + dir.str() + ": Is a directory"},
-        {"check " + quoted(fifo), "cannot be read"},
+        {"check " + quoted(fifo), fifo.string() + "/game.txt: error: cannot be read: Not a directory"},
+        {"dump " + quoted(fifo), "cannot read " + fifo.string() + ": not a regular file"},
     };
     // paint's own record may change (the FIFO is not its picture); the author's files may not.
     const auto authorsFiles = [&] {
