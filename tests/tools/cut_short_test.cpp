@@ -42,6 +42,7 @@ TEST(CutShort, OggStreamsMustEndWithTheirLastPageWhole) {
         {"half", creak.size() / 2, "cut short"},
         {"the last page gone whole", lastPageStart(creak), "ends before its last page"},
         {"inside a page header", lastPageStart(creak) + 10, "no whole Ogg page"},
+        {"inside the first page header", 10, "no whole Ogg page at byte 0"},
     };
     for (const auto& c : cases) {
         const auto problem = oggCutShort(firstBytes(creak, c.keep));

@@ -144,8 +144,9 @@ std::optional<std::string> oggCutShort(std::span<const std::uint8_t> bytes) {
     std::map<std::uint32_t, bool> streamsEnded;  // by serial number
     std::size_t at = 0;
     while (at < bytes.size()) {
-        if (bytes.size() - at < oggPageHeader || std::memcmp(bytes.data() + at, "OggS", 4) != 0) {
-            if (at == 0) return std::nullopt;
+        const bool captured = bytes.size() - at >= 4 && std::memcmp(bytes.data() + at, "OggS", 4) == 0;
+        if (at == 0 && !captured) return std::nullopt;  // not Ogg at all
+        if (!captured || bytes.size() - at < oggPageHeader) {
             return "cut short or damaged: no whole Ogg page at byte " + std::to_string(at) +
                    "; the game stops the sound there";
         }
