@@ -30,6 +30,9 @@ declare -A stage_commands=(
          dpkg-source xz patch zip python3"
   [package]="dpkg-buildpackage dpkg-checkbuilddeps dpkg-deb dpkg-parsechangelog dh fakeroot lintian
              desktop-file-validate appstreamcli Xvfb xdotool convert compare import identify python3"
+  [release]="git diffoscope zip unzip python3 sha256sum gzip dpkg-buildpackage dpkg-deb
+             dpkg-parsechangelog objdump cmake x86_64-w64-mingw32-g++-posix emcc Xvfb xdotool import
+             compare setpriv"
 )
 
 # The stages: those named, or every stage scripts/ci.sh runs by default.
@@ -57,7 +60,9 @@ started_scripts() {  # FILE
 # to the end. Lines continued with a backslash are joined.
 install_lines() {  # STAGE
   local todo seen="" file
-  todo=$(sed -n "s/^stage_$1() *{\(.*\)}.*/\1/p" scripts/ci.sh | grep -oE '(scripts|tests)/[A-Za-z0-9_/.-]+\.sh')
+  # The stage's function, on one line or over several up to its closing brace.
+  todo=$(awk -v name="stage_$1()" 'index($0, name) == 1 { on = 1 } on { print } on && /}[[:space:]]*$/ { exit }' scripts/ci.sh |
+    grep -oE '(scripts|tests)/[A-Za-z0-9_/.-]+\.sh' || true)
   while [ -n "$todo" ]; do
     file=${todo%%$'\n'*}
     [ "$file" = "$todo" ] && todo="" || todo=${todo#*$'\n'}
