@@ -141,8 +141,19 @@ else
   tar --exclude='./build*' --exclude=node_modules -cf - . | tar -xf - -C "$tree/brask"
 fi
 
+# The network's own setup comes along, as it would on a fresh machine on this network: its proxies,
+# and the extra certificate authority Node is told to trust where the network inspects TLS.
+network_env=()
+for variable in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+  [ -z "${!variable:-}" ] || network_env+=("$variable=${!variable}")
+done
+if [ -f "${NODE_EXTRA_CA_CERTS:-}" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$tree/etc/brask-network-ca.crt"
+  network_env+=(NODE_EXTRA_CA_CERTS=/etc/brask-network-ca.crt)
+fi
+
 in_tree() {  # COMMAND LINE (run by bash in the clone's copy, as root with a login's PATH)
-  chroot "$tree" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  chroot "$tree" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 "${network_env[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "cd /brask && $1"
 }
 
