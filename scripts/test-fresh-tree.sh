@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # CI's install steps on a fresh Debian 12: debootstrap makes a bare bookworm tree (nothing added), a
 # copy of this clone goes into it, and every install line that CI's stages run (found by following
-# scripts/ci.sh's stage functions through the scripts they start) runs there as root. Then every
-# command the stages call must be there, and the web tests' driver must install from its lock file
-# and load under the Node that Debian installed. A tool the scripts use but never install fails
-# here, not on someone's fresh machine after half an hour of building.
+# scripts/ci.sh's stage functions through the scripts they start) runs there as root, stage after
+# stage as one CI run installs them. Then every command the stages call must be there, and every
+# npm lock file's packages must install and load under the Node that Debian installed. A tool the
+# scripts use but never install fails here, not on someone's fresh machine after half an hour of
+# building.
 #
 # Usage: scripts/test-fresh-tree.sh [--list] [STAGE...]   (as root: debootstrap and chroot; default:
 #                                                        every stage in scripts/ci.sh)
 #   --list                prints each stage's install lines and commands, and makes no tree.
 #   BRASK_FRESH_TREE=DIR  makes the tree in DIR and keeps it (default: a temporary folder, removed).
 #   BRASK_MIRROR=URL      the Debian archive (default http://deb.debian.org/debian).
-# Downloads and installs about 4 GB; takes several minutes on a fast network.
+# Downloads about 0.8 GB and makes a 5.2 GB tree; half an hour or more (README.md has figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root_dir=$PWD
 
 # The commands each stage runs, beyond what a bare Debian has, by the name the scripts call them.
 declare -A stage_commands=(
