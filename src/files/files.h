@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brask::files {
@@ -90,6 +91,28 @@ ReadResult readWholeFile(const std::string& path, std::size_t limit, std::string
 // The existence test: the path names a regular file that can be opened for reading. Opens and closes
 // it; never blocks.
 bool isReadableRegularFile(const std::string& path);
+
+// Why a path does not open as ReadOnlyFile::open would open it: `missing` when nothing is there (or a
+// folder on the way is not there), and `reason` in the system's own words ("Permission denied",
+// "Too many levels of symbolic links", "Is a directory") or "not a regular file" for a FIFO or a
+// device. Both empty and false when it opens. Never blocks.
+struct OpenProblem {
+    bool missing = false;
+    std::string reason;
+};
+// Under the folder held in memory: missing when the name is not held (holdInMemory).
+OpenProblem whyCannotOpen(const std::string& path);
+namespace detail {
+// The platform's part (posix/, win32/): a path on disk.
+OpenProblem whyCannotOpenOnDisk(const std::string& path);
+}  // namespace detail
+
+// Writes `bytes` as the whole of `path`, or nothing: they go to a new temporary file beside it,
+// which is flushed to the disk and then renamed over `path` (ReplaceFileW/MoveFileExW on Windows), so
+// that a reader sees the old file or the new one, never a part. A symbolic link at `path` is replaced
+// by the file, never written through. True when done; on failure the temporary file is removed,
+// `path` is as it was and `reason` says why in the system's words ("No space left on device").
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
 
 // Files held in memory, by name relative to their folder ("img/1_2_n.bmp", "/" separated).
 using HeldFiles = std::map<std::string, std::vector<std::uint8_t>>;

@@ -32,6 +32,14 @@ void holdInMemory(const std::string& folder, HeldFiles files) {
     heldFolder() = std::move(held);
 }
 
+OpenProblem whyCannotOpen(const std::string& path) {
+    const HeldFolder& held = heldFolder();
+    if (!held.active || !path.starts_with(held.prefix)) return detail::whyCannotOpenOnDisk(path);
+    OpenProblem problem;
+    problem.missing = held.files.find(std::string_view(path).substr(held.prefix.size())) == held.files.end();
+    return problem;
+}
+
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 bool ReadOnlyFile::open(const std::string& path) {

@@ -34,6 +34,9 @@ int playCastle(const std::string& castle) {
     std::error_code error;
     if (std::filesystem::is_directory(castle, error)) {
         brask::chooseCastleDir(castle);
+    } else if (error && error != std::errc::no_such_file_or_directory) {
+        // A link loop or a name too long says so; "no castle" would send the player looking.
+        return refuse(castle + ": " + error.message());
     } else if (!std::filesystem::exists(castle, error)) {
         return refuse("there is no castle folder or zip " + castle);
     } else if (const std::string failure = brask::holdCastleZip(castle); !failure.empty()) {
