@@ -1,0 +1,13 @@
+// The screen in words for screen readers: the game tells the page (Module.braskScreenWords) what its
+// panel says as it draws it, what the title and the game-over picture are; the page puts it in a
+// polite live region, which a screen reader reads out when the player pauses. The same words twice
+// in a row (each step redraws the panel) are said once.
+
+const region = document.getElementById('screen-words');
+
+Module.braskScreenWords = (words) => {
+  if (region.textContent !== words) region.textContent = words;
+};
+document.addEventListener('brask-exit', (event) => {
+  region.textContent = event.detail === 0 ? 'The game has ended.' : 'The game could not start.';
+});
