@@ -1,7 +1,7 @@
-// The page's gamepads (the Gamepad API, through emscripten's html5 calls): read 60 times a second
-// on the page's thread while the game waits, posted into the key queue as the keys are. Pads in
-// the standard mapping only: others number their buttons as they like.
-#include <emscripten/eventloop.h>
+// The page's gamepads (the Gamepad API, through emscripten's html5 calls): read at every animation
+// frame on the page's thread while the game waits, posted into the key queue as the keys are; not
+// read while the page is hidden, as the browser then runs no frames. Pads in the standard mapping
+// only: others number their buttons as they like.
 #include <emscripten/html5.h>
 
 #include <cstring>
@@ -13,9 +13,7 @@
 namespace brask {
 namespace {
 
-constexpr double pollIntervalMs = 1000.0 / 60.0;
-
-long pollTimer = 0;
+bool reading = false;
 PadRepeat repeat;
 
 PadInputs padInputs(const EmscriptenGamepadEvent& pad) {
@@ -28,26 +26,28 @@ PadInputs padInputs(const EmscriptenGamepadEvent& pad) {
                                  std::span<const double>(pad.axis, static_cast<std::size_t>(axes)));
 }
 
-void poll(void*) {
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+// One animation frame's look at the pads; false ends the frames' calls.
+EM_BOOL poll(double nowMs, void*) {
+    if (!reading) return EM_FALSE;
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return EM_TRUE;
     PadInputs inputs = 0;
     const int count = emscripten_get_num_gamepads();
     for (int i = 0; i < count; ++i) {
         EmscriptenGamepadEvent pad;
         if (emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS) inputs |= padInputs(pad);
     }
-    for (KeyCode key : padStep(repeat, inputs, static_cast<std::int64_t>(emscripten_get_now()))) postKey(key);
+    for (KeyCode key : padStep(repeat, inputs, static_cast<std::int64_t>(nowMs))) postKey(key);
+    return EM_TRUE;
 }
 
 }  // namespace
 
 void startGamepads() {
-    if (pollTimer == 0) pollTimer = emscripten_set_interval(poll, pollIntervalMs, nullptr);
+    if (reading) return;
+    reading = true;
+    emscripten_request_animation_frame_loop(poll, nullptr);
 }
 
-void stopGamepads() {
-    if (pollTimer != 0) emscripten_clear_interval(pollTimer);
-    pollTimer = 0;
-}
+void stopGamepads() { reading = false; }
 
 }  // namespace brask
