@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {canvasPixels, launchBrowser, presentCount, quietCanvas} from './browser.mjs';
+import {frameDifference as difference} from './frames.mjs';
 import {buildFolder, serveSite} from './site_server.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
@@ -36,19 +37,6 @@ async function openGame(query = '', server = served) {
   page.on('pageerror', (error) => problems.push(String(error)));
   await page.goto(server.url + 'index.html' + query);
   return {page, problems};
-}
-
-// Pixels that differ between two RGBA frames, with the first one's place.
-function difference(a, b) {
-  let count = 0;
-  let first = -1;
-  for (let i = 0; i < a.length; i += 4) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) {
-      if (first < 0) first = i / 4;
-      ++count;
-    }
-  }
-  return {count, first: first < 0 ? null : {x: first % 640, y: Math.floor(first / 640)}};
 }
 
 // The walks: the title's key, then through the gate yard to the well and the cellar door, with the

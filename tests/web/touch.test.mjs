@@ -5,7 +5,7 @@
 // and a real key hides the controls.
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {launchBrowser, presentCount, quietCanvas, canvasPixels} from './browser.mjs';
+import {canvasPixels, launchBrowser, presentCount, quietCanvas, suspendAudioUntilGesture} from './browser.mjs';
 import {assertSameFrames, referenceFrames} from './frames.mjs';
 import {serveSite} from './site_server.mjs';
 
@@ -48,17 +48,7 @@ async function phonePage(width, height) {
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
-  await page.evaluateOnNewDocument(() => {
-    // A phone's browser starts an audio context suspended until a gesture; headless chromium runs
-    // it at once, so the page gets one as a phone gives it.
-    const PlainContext = window.AudioContext;
-    window.AudioContext = function (...args) {
-      const context = new PlainContext(...args);
-      context.suspend();
-      return context;
-    };
-    window.AudioContext.prototype = PlainContext.prototype;
-  });
+  await page.evaluateOnNewDocument(suspendAudioUntilGesture);
   await page.setViewport({width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
   await page.goto(served.url + 'index.html');
   return {page, problems};
