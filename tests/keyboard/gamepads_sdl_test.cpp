@@ -35,6 +35,9 @@ class SdlGamepadsTest : public testing::Test {
 protected:
     void SetUp() override {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The virtual pad lives in the joystick subsystem, which the test holds up itself: the
+        // game's reading takes it up on a thread of its own.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         drainQueue();
         startGamepads();
         // Attached after the reading started: a pad plugged in during the game is taken up.
@@ -49,6 +52,7 @@ protected:
         stopGamepads();
         if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
         if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         drainQueue();
     }
 

@@ -1,10 +1,11 @@
-// The desktop's gamepads through SDL's game controller subsystem: a thread of their own reads every
-// attached controller about 120 times a second and posts what padStep gives into the key queue, as
+// The desktop's gamepads through SDL's game controller subsystem: a thread of their own takes the
+// subsystem up, then reads every attached controller about 120 times a second and posts what padStep gives into the key queue, as
 // the window's key events do. SDL's own event queue is left out (its controller events are
 // switched off): the state is read directly, so nothing piles up unread.
 #include <array>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,24 +40,40 @@ public:
     explicit SdlGamepads(const SdlPadLibrary& sdl) : sdl_(sdl), thread_([this] { run(); }) {}
     SdlGamepads(const SdlGamepads&) = delete;
     SdlGamepads& operator=(const SdlGamepads&) = delete;
+    // Wakes the thread from its wait at once, so that the game's end is not held up by it.
     ~SdlGamepads() {
-        stopping_ = true;
+        {
+            std::scoped_lock guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
         thread_.join();
     }
 
 private:
     void run() {
+        // Here rather than on the game's thread: taking up the subsystem costs some milliseconds
+        // (udev, the controller database) that the game's start-up need not wait for.
+        sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Without a window of SDL's own it cannot tell whether the game has the focus: pads are
+        // read whatever window is in front, as the game is usually the one played.
+        sdl_.SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (sdl_.InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // e.g. SDL built without it
+        sdl_.JoystickEventState(SDL_IGNORE);
+        sdl_.GameControllerEventState(SDL_IGNORE);
         PadRepeat repeat;
         const auto started = std::chrono::steady_clock::now();
-        while (!stopping_) {
+        for (;;) {
             sdl_.GameControllerUpdate();
             takeUpControllers();
             const auto now = std::chrono::steady_clock::now();
             const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
             for (KeyCode key : padStep(repeat, heldInputs(), nowMs)) postKey(key);
-            std::this_thread::sleep_for(pollInterval);
+            std::unique_lock guard(lock_);
+            if (wake_.wait_for(guard, pollInterval, [this] { return stopping_; })) break;
         }
         for (SDL_GameController* controller : open_) sdl_.GameControllerClose(controller);
+        sdl_.QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
     // Lets go of pads pulled out and opens every game controller not open yet.
@@ -96,7 +113,9 @@ private:
 
     const SdlPadLibrary& sdl_;
     std::vector<SDL_GameController*> open_;  // the poll thread's alone
-    std::atomic<bool> stopping_{false};
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;  // guarded by lock_
     std::thread thread_;  // last: starts once everything above is in place
 };
 
@@ -106,22 +125,12 @@ SdlGamepads* running = nullptr;  // the game's thread's
 
 void startGamepads() {
     const SdlPadLibrary* sdl = pads::sdlPads();
-    if (running != nullptr || sdl == nullptr) return;
-    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Without a window of SDL's own it cannot tell whether the game has the focus: pads are read
-    // whatever window is in front, as the game is usually the one played.
-    sdl->SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (sdl->InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // e.g. SDL built without it
-    sdl->JoystickEventState(SDL_IGNORE);
-    sdl->GameControllerEventState(SDL_IGNORE);
-    running = new SdlGamepads(*sdl);
+    if (running == nullptr && sdl != nullptr) running = new SdlGamepads(*sdl);
 }
 
 void stopGamepads() {
-    if (running == nullptr) return;
     delete running;
     running = nullptr;
-    pads::sdlPads()->QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace brask
