@@ -79,8 +79,8 @@ function filesAsked(page) {
 }
 
 test('the page installs: a manifest with the title picture\'s icons at 192 and 512 pixels', async () => {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+  // The browser's own context: chromium installs nothing from an incognito one.
+  const page = await browser.newPage();
   await page.goto(served.url + 'index.html');
   const manifest = await page.evaluate(async () => {
     const link = document.querySelector('link[rel=manifest]');
@@ -103,7 +103,7 @@ test('the page installs: a manifest with the title picture\'s icons at 192 and 5
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 20000});
   const {installabilityErrors} = await client.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
-  await context.close();
+  await page.close();
 });
 
 test('with the network cut after a first visit, a reload plays; a castle opened by a link too', async () => {

@@ -55,6 +55,10 @@ async function regionWords(page) {
   return {role: region.role.value, live: property('live'), atomic: property('atomic'), text: texts.join('')};
 }
 
+// Words as a screen reader takes them: the panel's line breaks ("^", a line break in the region)
+// are pauses, like any other space.
+const spoken = (text) => text.replace(/[\s^]+/g, ' ').trim();
+
 async function press(page, key) {
   const presents = await presentCount(page);
   await page.keyboard.press(key);
@@ -69,15 +73,18 @@ test('the live region holds the panel\'s words as the game shows them, from the 
   assert.equal(title.role, 'status');
   assert.equal(title.live, 'polite');
   assert.match(title.text, /title/i);
+  // The gate's own words (two lines on the panel: a line break, read as a pause).
   await press(page, 'Enter');
+  assert.equal(spoken((await regionWords(page)).text), spoken(spotText('7,2,n,_')));
+  // A step to a place with no words of the castle's: the game's welcome.
+  await press(page, 'ArrowUp');
   assert.match((await regionWords(page)).text, /^Welcome to Castle Brask\./);
   // To the well, and a pebble dropped: the castle's own words for that spot.
-  for (const key of ['ArrowUp', 'ArrowLeft', 'ArrowUp', 'ArrowUp', 'd']) await press(page, key);
-  assert.equal((await regionWords(page)).text, spotText('6,0,w,d'));
-  // A text of two lines ("^"): read as two lines.
+  for (const key of ['ArrowLeft', 'ArrowUp', 'ArrowUp', 'd']) await press(page, key);
+  assert.equal(spoken((await regionWords(page)).text), spoken(spotText('6,0,w,d')));
   await press(page, 'ArrowLeft');
   await press(page, 'o');
-  assert.equal((await regionWords(page)).text.replace(/\s+/g, ' '), spotText('6,0,s,o').replace('^', ' '));
+  assert.equal(spoken((await regionWords(page)).text), spoken(spotText('6,0,s,o')));
   // The troll's door: fatal, and said so.
   await page.close();
   const fatal = await browser.newPage();
@@ -98,7 +105,7 @@ test('the canvas is a labelled picture, and every button is reached with Tab and
   const flat = [];
   const flatten = (node) => { flat.push(node); (node.children || []).forEach(flatten); };
   flatten(snapshot);
-  const picture = flat.find((node) => node.role === 'img');
+  const picture = flat.find((node) => node.role === 'img' || node.role === 'image');
   assert.ok(picture, 'the canvas is in the tree as a picture');
   assert.match(picture.name, /picture/i);
   // Every shown button is in the Tab order, in the page's order.
