@@ -60,9 +60,13 @@ names=$(cd "$site/$hash" && ls)
 # The page names its files in quotes ("brask.js", 'title.bmp'): each becomes HASH/NAME.
 rewrite=()
 for name in $names; do rewrite+=(-e "s#\([\"']\)${name//./\\.}\1#\1$hash/$name\1#g"); done
-sed "${rewrite[@]}" src/game/web/site/index.html >"$site/index.html"
+# The page's footer names the version (the project's, from CMake) and links the licences.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-web/CMakeCache.txt)
+sed -e "s/@BRASK_VERSION@/$version/" "${rewrite[@]}" src/game/web/site/index.html >"$site/index.html"
+cp LICENSE "$site"/LICENSE.txt
+cp packaging/CC-BY-SA-4.0.txt src/display/FONT-LICENCE.md "$site"/
 # The service worker keeps exactly this build's files (the page at "./" besides).
-list="'manifest.webmanifest', 'icon-192.png', 'icon-512.png'"
+list="'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'LICENSE.txt', 'CC-BY-SA-4.0.txt', 'FONT-LICENCE.md'"
 for name in $names; do list="$list, '$hash/$name'"; done
 sed "s#^const build = {hash: 'unbuilt', files: \[\]};.*#const build = {hash: '$hash', files: [$list]};#" \
   src/game/web/site/sw.js >"$site/sw.js"
