@@ -14,6 +14,7 @@
 //     against the one-picture page's repeat visit.
 //
 // Usage: node bench/web/web_bench.mjs SITE_DIR CASTLE_DIR      (scripts/bench-web.sh)
+// BRASK_BENCH_ROUNDS: the navigations of each kind (7 when not set).
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -22,7 +23,7 @@ import {buildFolder, serveSite} from '../../tests/web/site_server.mjs';
 
 const [site, castle] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const rounds = 7;
+const rounds = Number(process.env.BRASK_BENCH_ROUNDS) || 7;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 

@@ -119,6 +119,9 @@ test('with the network cut after a first visit, a reload plays; a castle opened 
     assert.equal(await page.$eval('#message', (m) => m.classList.contains('shown')), false,
       `${query}: ${await page.$eval('#message', (m) => m.textContent)}`);
     assert.deepEqual(problems, []);
+    // Another page of the site is that page, not the game's (here the licence, kept for offline too).
+    await page.goto(served.url + 'LICENSE.txt');
+    assert.match(await page.evaluate(() => document.body.textContent), /MIT/);
     await page.setOfflineMode(false);
     await page.close();
   }

@@ -7,6 +7,9 @@ const build = {hash: 'unbuilt', files: []};  // written by the build
 const buildCache = 'brask-build-' + build.hash;
 // Castles fetched by a link (?castle=NAME.zip), shared by every build.
 const castleCache = 'brask-castles';
+// The addresses of the game's page: the site's folder, and index.html in it.
+const siteFolder = new URL('./', self.location).pathname;
+const pagePaths = [siteFolder, siteFolder + 'index.html'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(buildCache).then((cache) => cache.addAll(['./', ...build.files])));
@@ -45,8 +48,9 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
-  if (request.mode === 'navigate') {
-    // The page from this build, whatever castle its address names.
+  if (request.mode === 'navigate' && pagePaths.includes(url.pathname)) {
+    // The page from this build, whatever castle its address names. Other pages of the site (the
+    // licences, anything beside the game) are theirs, not the game's.
     event.respondWith(caches.open(buildCache).then((cache) => cache.match('./'))
       .then((page) => page || fetch(request)));
   } else if (url.pathname.endsWith('.zip')) {
