@@ -45,7 +45,8 @@ before(async () => {
   builds.firstHash = buildFolder(site);
   builds.secondHash = secondBuild(site, builds.second);
   serve(builds.first);
-  served = await serveSite(root, {'/castles/sample.zip': makeZip(castleEntries(sample))});
+  served = await serveSite(root, {'/castles/sample.zip': makeZip(castleEntries(sample)),
+    '/other.html': '<!DOCTYPE html><title>Other</title><p>Another page</p>'});
   browser = await launchBrowser();
 });
 
@@ -119,10 +120,10 @@ test('with the network cut after a first visit, a reload plays; a castle opened 
     assert.equal(await page.$eval('#message', (m) => m.classList.contains('shown')), false,
       `${query}: ${await page.$eval('#message', (m) => m.textContent)}`);
     assert.deepEqual(problems, []);
-    // Another page of the site is that page, not the game's (here the licence, kept for offline too).
-    await page.goto(served.url + 'LICENSE.txt');
-    assert.match(await page.evaluate(() => document.body.textContent), /MIT/);
     await page.setOfflineMode(false);
+    // Another page of the site is that page, not the game's.
+    await page.goto(served.url + 'other.html');
+    assert.equal(await page.evaluate(() => document.body.textContent.trim()), 'Another page');
     await page.close();
   }
   await context.close();
