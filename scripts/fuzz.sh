@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer entry (clang, address and undefined-behaviour sanitizers) and runs it.
 # Usage: scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options...]
-#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate
+#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate | cut_short
 #           (scripts/fuzz.sh list)
 # Seeds come from the repository; what the run finds is kept in build-fuzz/corpus/TARGET, and a
 # crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault, and with 3
@@ -19,6 +19,7 @@ targets=(
   "audio_ogg|tests/fuzz/fuzz_audio_ogg|16384||tests/fuzz/corpus/audio_ogg"
   "castle_zip|tests/fuzz/fuzz_castle_zip|65536||tests/fuzz/corpus/castle_zip"
   "inflate|tests/fuzz/fuzz_inflate|8192||tests/fuzz/corpus/inflate"
+  "cut_short|tests/fuzz/fuzz_cut_short|16384||tests/fuzz/corpus/cut_short"
 )
 
 if [ "${1:-}" = list ]; then

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace brask::files {
 
@@ -77,6 +78,23 @@ ReadResult readWholeFile(const std::string& path, std::size_t limit, std::string
 // The existence test: the path names a regular file that can be opened for reading. Opens and closes
 // it; never blocks.
 bool isReadableRegularFile(const std::string& path);
+
+// Why a path does not open as ReadOnlyFile::open would open it: `missing` when nothing is there (or a
+// folder on the way is not there), and `reason` in the system's own words ("Permission denied",
+// "Too many levels of symbolic links", "Is a directory") or "not a regular file" for a FIFO or a
+// device. Both empty and false when it opens. Never blocks.
+struct OpenProblem {
+    bool missing = false;
+    std::string reason;
+};
+OpenProblem whyCannotOpen(const std::string& path);
+
+// Writes `bytes` as the whole of `path`, or nothing: they go to a new temporary file beside it,
+// which is flushed to the disk and then renamed over `path` (ReplaceFileW/MoveFileExW on Windows), so
+// that a reader sees the old file or the new one, never a part. A symbolic link at `path` is replaced
+// by the file, never written through. True when done; on failure the temporary file is removed,
+// `path` is as it was and `reason` says why in the system's words ("No space left on device").
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
 
 // The running program's path, absolute, with symbolic links resolved, of any length the system
 // gives; empty when it cannot be found. The game finds its castle beside it; the game's tests

@@ -96,6 +96,7 @@ int runGame() {
     GameFileReader reader;
     if (!reader.open(castlePath(layout::gameFileName))) {
         printLine("Can't locate game file!");
+        explainUnlessMissing(castlePath(layout::gameFileName));
         showFailureNotice("Can't locate game file!");
         return 1;
     }

@@ -24,6 +24,8 @@ int refuse(const std::string& complaint) {
 int playFolder(const std::string& folder) {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
+        // A link loop or a name too long says so; "no folder" would send the player looking.
+        if (error && error != std::errc::no_such_file_or_directory) return refuse(folder + ": " + error.message());
         const bool missing = !std::filesystem::exists(folder, error);
         return refuse(missing ? "there is no folder " + folder : folder + " is not a folder");
     }

@@ -151,6 +151,76 @@ TEST(Files, TextFileGivesTheStoredBytesInPieces) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(piece), 2), "li");
 }
 
+// Why a name does not open, in the system's words; a missing file apart from every other reason.
+TEST(Files, WhyCannotOpenGivesTheSystemsReason) {
+    test::TempDir dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop", dir.path() / "loop");
+    const struct {
+        std::string path;
+        bool missing;
+        std::string reason;
+    } cases[] = {
+        {dir.write("plain", "x").string(), false, ""},
+        {(dir.path() / "missing").string(), true, "No such file or directory"},
+        {(dir.path() / "missing/deeper").string(), true, "No such file or directory"},
+        {"", true, "No such file or directory"},
+        {dir.str(), false, "Is a directory"},
+        {fifo, false, "not a regular file"},
+        {"/dev/null", false, "not a regular file"},
+        {(dir.path() / "loop").string(), false, "Too many levels of symbolic links"},
+        {(dir.path() / "plain/under").string(), false, "Not a directory"},
+        {(dir.path() / std::string(300, 'n')).string(), false, "File name too long"},
+    };
+    for (const auto& c : cases) {
+        const OpenProblem problem = whyCannotOpen(c.path);
+        EXPECT_EQ(problem.missing, c.missing) << c.path;
+        EXPECT_EQ(problem.reason, c.reason) << c.path;
+    }
+}
+
+// A whole file or nothing: the old bytes or the new ones under the name, a link replaced rather
+// than written through, the file's mode kept, and after a failure no temporary file beside it.
+TEST(Files, WriteWholeFileReplacesAtOnceAndLeavesNothingOnFailure) {
+    test::TempDir dir;
+    std::string reason;
+    const std::string path = dir.write("picture.bmp", "old bytes").string();
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(writeWholeFile(path, "new bytes, longer", reason)) << reason;
+    EXPECT_EQ(test::readFile(path), "new bytes, longer");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    const std::filesystem::path shared = dir.write("shared/art.bmp", "shared art");
+    const std::filesystem::path link = dir.path() / "linked.bmp";
+    std::filesystem::create_symlink(shared, link);
+    ASSERT_TRUE(writeWholeFile(link.string(), "own", reason)) << reason;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(test::readFile(link), "own");
+    EXPECT_EQ(test::readFile(shared), "shared art");
+
+    const struct {
+        std::string path;
+        std::string reason;
+    } failures[] = {
+        {dir.str(), "Is a directory"},
+        {(dir.path() / "no-folder/file").string(), "No such file or directory"},
+        {(dir.path() / "picture.bmp/under").string(), "Not a directory"},
+        {"", "No such file or directory"},
+    };
+    const std::size_t entries = std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {});
+    for (const auto& f : failures) {
+        reason.clear();
+        EXPECT_FALSE(writeWholeFile(f.path, "bytes", reason)) << f.path;
+        EXPECT_EQ(reason, f.reason) << f.path;
+        EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {}), static_cast<long>(entries))
+            << f.path << ": something was left behind";
+    }
+    EXPECT_EQ(test::readFile(path), "new bytes, longer");
+}
+
 TEST(Files, ExecutablePathIsThisProgram) {
     const std::string path = executablePath();
     ASSERT_FALSE(path.empty());

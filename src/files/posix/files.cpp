@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "files/files.h"
@@ -33,6 +34,25 @@ bool ReadOnlyFile::open(const std::string& path) {
     handle_ = fd;
     size_ = static_cast<std::uint64_t>(status.st_size);
     return true;
+}
+
+OpenProblem whyCannotOpen(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        return {error == ENOENT, std::strerror(error)};
+    }
+    struct stat status {};
+    OpenProblem problem;
+    if (::fstat(fd, &status) != 0) {
+        problem.reason = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        problem.reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+        problem.reason = "not a regular file";
+    }
+    ::close(fd);
+    return problem;
 }
 
 std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {

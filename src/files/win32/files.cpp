@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
+#include "files/win32/system_message.h"
 #include "files/win32/text_mode.h"
 
 namespace brask::files {
@@ -14,6 +16,24 @@ namespace brask::files {
 namespace {
 
 HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+}  // namespace
+
+// The system's own words for an error code, without the line end it ends them with.
+std::string systemMessage(unsigned long error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+namespace {
 
 }  // namespace
 
@@ -40,6 +60,19 @@ bool ReadOnlyFile::open(const std::string& path) {
     handle_ = reinterpret_cast<std::intptr_t>(file);
     size_ = static_cast<std::uint64_t>(length.QuadPart);
     return true;
+}
+
+OpenProblem whyCannotOpen(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND, systemMessage(error)};
+    }
+    OpenProblem problem;
+    if (GetFileType(file) != FILE_TYPE_DISK) problem.reason = "not a regular file";
+    CloseHandle(file);
+    return problem;
 }
 
 std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
