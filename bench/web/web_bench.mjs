@@ -7,18 +7,23 @@
 //     frame that answers it), against keys.html repainting in the key event itself;
 //   - the sizes of brask.wasm, brask.js and brask.data;
 //   - the audio path's share of one core (the audio callbacks and the decode rounds, timed in the
-//     page) while the tune and four sounds play.
+//     page) while the tune and four sounds play;
+//   - touch to screen on a phone-sized screen (the pad's touch-down to the animation frame after the
+//     answering frame), beside the keyboard's figure and a 60 Hz frame;
+//   - a repeat visit, started from the service worker's cache, to the program's own first frame,
+//     against the one-picture page's repeat visit.
 //
 // Usage: node bench/web/web_bench.mjs SITE_DIR CASTLE_DIR      (scripts/bench-web.sh)
+// BRASK_BENCH_ROUNDS: the navigations of each kind (7 when not set).
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {launchBrowser, presentCount, quietCanvas} from '../../tests/web/browser.mjs';
-import {serveSite} from '../../tests/web/site_server.mjs';
+import {buildFolder, serveSite} from '../../tests/web/site_server.mjs';
 
 const [site, castle] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const rounds = 7;
+const rounds = Number(process.env.BRASK_BENCH_ROUNDS) || 7;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -35,6 +40,8 @@ function instrument() {
   };
   window.benchKeys = [];
   addEventListener('keydown', (event) => window.benchKeys.push(event.timeStamp), true);
+  window.benchTouches = [];
+  addEventListener('pointerdown', (event) => window.benchTouches.push(event.timeStamp), true);
   window.benchAudioMs = 0;
   const timed = (handler) => function (...args) {
     const started = performance.now();
@@ -77,6 +84,50 @@ async function keyLatency(browser, url, keys, isGame) {
   return latencies;
 }
 
+// The pad's buttons touched on a 390 x 844 phone screen, each touch-down to the frame that shows it.
+async function touchLatency(browser, url, keys) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(instrument);
+  await page.setViewport({width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+  await page.goto(url);
+  await quietCanvas(page);
+  const centre = async (selector) => {
+    const box = await (await page.$(selector)).boundingBox();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  };
+  const presentsAtTitle = await presentCount(page);
+  await page.touchscreen.tap(...await centre('#stage'));  // leaves the title
+  await quietCanvas(page, presentsAtTitle, 300);
+  const latencies = [];
+  for (const key of keys) {
+    const presents = await presentCount(page);
+    const paintsBefore = await page.evaluate(() => window.benchPaints.length);
+    await page.touchscreen.tap(...await centre(`[data-key="${key}"]`));
+    await quietCanvas(page, presents, 300);
+    await page.waitForFunction((n) => window.benchPaints.length > n, {}, paintsBefore);
+    latencies.push(await page.evaluate((n) => window.benchPaints[n].frameAt - window.benchTouches.at(-1), paintsBefore));
+  }
+  await page.close();
+  return latencies;
+}
+
+// Navigations after a first one, in a browser context of their own: the game's from its service
+// worker's cache.
+async function repeatVisits(browser, url, readyExpression, count) {
+  const context = await browser.createBrowserContext();
+  const first = await context.newPage();
+  await first.goto(url);
+  await first.waitForFunction(readyExpression, {polling: 5, timeout: 30000});
+  if (await first.evaluate(() => 'serviceWorker' in navigator && document.querySelector('link[rel=manifest]'))) {
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 30000});
+  }
+  await first.close();
+  const times = [];
+  for (let i = 0; i < count; ++i) times.push(await navigation(context, url, readyExpression));
+  await context.close();
+  return times;
+}
+
 async function audioShare(browser, url) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(instrument);
@@ -110,8 +161,11 @@ try {
   const program = [];
   const floor = [];
   for (let i = 0; i < rounds; ++i) {
-    const [titleAt, programAt] = await navigation(browser, served.url + 'index.html', 'Module.braskFirstPresentAt',
+    // A first visit each time: a context of its own, with no service worker from an earlier round.
+    const fresh = await browser.createBrowserContext();
+    const [titleAt, programAt] = await navigation(fresh, served.url + 'index.html', 'Module.braskFirstPresentAt',
       '[Math.min(Module.braskTitleShownAt || Infinity, Module.braskFirstPresentAt), Module.braskFirstPresentAt]');
+    await fresh.close();
     game.push(titleAt);
     program.push(programAt);
     floor.push(await navigation(browser, served.url + 'bench/minimal.html', 'window.firstPictureAt'));
@@ -120,14 +174,22 @@ try {
     'ArrowDown', 'ArrowLeft', 'ArrowRight'];
   const gameKeys = await keyLatency(browser, served.url + 'index.html', walk, true);
   const floorKeys = await keyLatency(browser, served.url + 'bench/keys.html', walk, false);
+  const touchWalk = walk.slice(1);
+  const gameTouches = await touchLatency(browser, served.url + 'index.html', touchWalk);
+  const cachedGame = await repeatVisits(browser, served.url + 'index.html', 'Module.braskFirstPresentAt', rounds);
+  const cachedFloor = await repeatVisits(browser, served.url + 'bench/minimal.html', 'window.firstPictureAt', rounds);
   const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
-    [name, fs.statSync(path.join(site, name)).size]));
+    [name, fs.statSync(path.join(site, buildFolder(site), name)).size]));
   const share = await audioShare(browser, served.url + 'index.html');
   const report = {
     navigationMs: {game: median(game), onePicture: median(floor), ratio: median(game) / median(floor),
       programsFirstFrame: median(program), programRatio: median(program) / median(floor)},
     keyToScreenMs: {game: median(gameKeys.slice(1)), repaintOnKey: median(floorKeys.slice(1)),
       ratio: median(gameKeys.slice(1)) / median(floorKeys.slice(1)), frameMs: 1000 / 60},
+    touchToScreenMs: {game: median(gameTouches), keyboard: median(gameKeys.slice(1)),
+      ratioToKeyboard: median(gameTouches) / median(gameKeys.slice(1)), frameMs: 1000 / 60},
+    repeatVisitMs: {programsFirstFrame: median(cachedGame), onePicture: median(cachedFloor),
+      ratio: median(cachedGame) / median(cachedFloor)},
     sizes,
     audioShareOfOneCore: share,
   };

@@ -55,7 +55,9 @@ bool startUp(GameFileReader& reader, LoadedGame& game) {
     }
     hideMouseCursor();
     showTitlePicture();
+    describeScreen(titleWords);
     initAudio();
+    startGamepads();
     game.music = loadMusic(castlePath(layout::musicName));
     game.gameOver = loadGameOverImage();
     loadEveryViewPicture(game.data.grid, game.views);
@@ -101,6 +103,7 @@ int runGame() {
     LoadedGame game;
     if (!readGridFindingEveryPicture(reader, game.data.grid)) return 1;
     if (!startUp(reader, game)) {
+        stopGamepads();
         shutdownAudio();
         return 1;
     }
@@ -113,9 +116,12 @@ int runGame() {
         // The fatal frame and the game-over picture become visible together.
         putImage(0, 0, game.gameOver.get(), PutMode::transparent);
         unlockScreen(-1, -1);
+        describeScreen(gameOverWords);
         waitKey();
         showTitlePicture();
+        describeScreen(titleWords);
     }
+    stopGamepads();
     shutdownAudio();
     closeScreen();  // gone for the player now, before the pictures are freed
     return 0;

@@ -64,3 +64,15 @@ export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveU
   }
   throw new Error('the canvas never became quiet');
 }
+
+// For page.evaluateOnNewDocument: audio contexts start suspended, as a player's browser starts them
+// until a gesture (headless chromium runs them at once whatever its autoplay flag says).
+export function suspendAudioUntilGesture() {
+  const PlainContext = window.AudioContext;
+  window.AudioContext = function (...args) {
+    const context = new PlainContext(...args);
+    context.suspend();
+    return context;
+  };
+  window.AudioContext.prototype = PlainContext.prototype;
+}

@@ -10,7 +10,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {canvasPixels, launchBrowser, presentCount, quietCanvas} from './browser.mjs';
-import {serveSite} from './site_server.mjs';
+import {frameDifference as difference} from './frames.mjs';
+import {buildFolder, serveSite} from './site_server.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
 const referenceProgram = process.env.BRASK_WEB_REFERENCE;
@@ -36,19 +37,6 @@ async function openGame(query = '', server = served) {
   page.on('pageerror', (error) => problems.push(String(error)));
   await page.goto(server.url + 'index.html' + query);
   return {page, problems};
-}
-
-// Pixels that differ between two RGBA frames, with the first one's place.
-function difference(a, b) {
-  let count = 0;
-  let first = -1;
-  for (let i = 0; i < a.length; i += 4) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) {
-      if (first < 0) first = i / 4;
-      ++count;
-    }
-  }
-  return {count, first: first < 0 ? null : {x: first % 640, y: Math.floor(first / 640)}};
 }
 
 // The walks: the title's key, then through the gate yard to the well and the cellar door, with the
@@ -122,8 +110,9 @@ test('keys the game takes do not reach the browser; other keys do', async () => 
     window.prevented = {};
     window.addEventListener('keydown', (event) => { window.prevented[event.key] = event.defaultPrevented; });
   });
-  const taken = ['ArrowUp', 'ArrowDown', 'PageDown', 'Space', 'Tab', 'Home', 'End', 'F5', 'Backspace', 'a'];
-  const left = ['F11', 'F12', 'Shift', 'Control', 'Alt', 'CapsLock'];
+  const taken = ['ArrowUp', 'ArrowDown', 'PageDown', 'Space', 'Home', 'End', 'F5', 'Backspace', 'a'];
+  // Tab is the game's too, and still moves the focus: the page's buttons are reached from the keyboard.
+  const left = ['F11', 'F12', 'Shift', 'Control', 'Alt', 'CapsLock', 'Tab'];
   for (const key of [...taken, ...left]) await page.keyboard.press(key);
   const prevented = await page.evaluate(() => window.prevented);
   for (const key of taken) assert.equal(prevented[key === 'Space' ? ' ' : key], true, key);
@@ -134,7 +123,7 @@ test('keys the game takes do not reach the browser; other keys do', async () => 
 
 test('the sample\'s title shows from its own picture while the program loads; a key pressed then is kept', async () => {
   const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-frames-'));
-  const slow = await serveSite(site, {}, {'/brask.wasm': 1500});
+  const slow = await serveSite(site, {}, {[`/${buildFolder(site)}/brask.wasm`]: 1500});
   try {
     execFileSync(referenceProgram, [castle, frames, '13'], {stdio: 'inherit'});
     const {page, problems} = await openGame('', slow);

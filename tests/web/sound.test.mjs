@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
+import {launchBrowser, presentCount, quietCanvas, suspendAudioUntilGesture} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 import {castleEntries, makeZip} from './zips.mjs';
 
@@ -31,16 +31,8 @@ after(async () => {
 
 async function tappedPage(query = '') {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(suspendAudioUntilGesture);
   await page.evaluateOnNewDocument(() => {
-    // A player's browser starts an audio context suspended until a gesture; headless chromium lets
-    // it run at once whatever its autoplay flag says, so the page gets one as a browser gives it.
-    const PlainContext = window.AudioContext;
-    window.AudioContext = function (...args) {
-      const context = new PlainContext(...args);
-      context.suspend();
-      return context;
-    };
-    window.AudioContext.prototype = PlainContext.prototype;
     const connect = AudioNode.prototype.connect;
     window.audioTaps = [];
     AudioNode.prototype.connect = function (target, ...rest) {
