@@ -15,7 +15,7 @@ namespace brask::pads {
     X(JoystickGetDeviceInstanceID) X(GameControllerOpen) X(GameControllerClose)                     \
     X(GameControllerGetAttached) X(GameControllerGetJoystick) X(JoystickInstanceID)                 \
     X(GameControllerUpdate) X(GameControllerGetButton) X(GameControllerGetAxis)                     \
-    X(GameControllerEventState) X(JoystickEventState)
+    X(GameControllerEventState) X(JoystickEventState) X(TLSCleanup)
 
 struct SdlPadLibrary {
 #define BRASK_SDL_PAD_FIELD(name) decltype(&SDL_##name) name = nullptr;

@@ -58,7 +58,10 @@ private:
         // Without a window of SDL's own it cannot tell whether the game has the focus: pads are
         // read whatever window is in front, as the game is usually the one played.
         sdl_.SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (sdl_.InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // e.g. SDL built without it
+        if (sdl_.InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {  // e.g. SDL built without it
+            releaseThreadData();
+            return;
+        }
         sdl_.JoystickEventState(SDL_IGNORE);
         sdl_.GameControllerEventState(SDL_IGNORE);
         PadRepeat repeat;
@@ -74,7 +77,12 @@ private:
         }
         for (SDL_GameController* controller : open_) sdl_.GameControllerClose(controller);
         sdl_.QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        releaseThreadData();
     }
+
+    // SDL keeps per-thread data (its error text among it) for any thread that calls it, and frees
+    // it by itself only for threads it started: this one would leave it behind at every stop.
+    void releaseThreadData() { sdl_.TLSCleanup(); }
 
     // Lets go of pads pulled out and opens every game controller not open yet.
     void takeUpControllers() {
