@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "display/headless/headless.h"
+#include "display/platform.h"
 #include "files/files.h"
 #include "game/game_flow.h"
 #include "keyboard/key_post.h"
@@ -26,13 +28,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The game's thread presents with the display lock held: the window's counters and frame are read
+// under it too.
+int presentCount() {
+    std::lock_guard hold(detail::displayLock());
+    return headless::presentCount();
+}
+
 // A frame after the first `presentsBefore`, then none for a while: the game's answer to a press.
 bool waitForQuiet(int presentsBefore) {
     const auto deadline = Clock::now() + 20s;
     int seen = -1;
     auto since = Clock::now();
     while (Clock::now() < deadline) {
-        const int presents = headless::presentCount();
+        const int presents = presentCount();
         if (presents != seen || presents <= presentsBefore) {
             seen = presents;
             since = Clock::now();
@@ -45,6 +54,7 @@ bool waitForQuiet(int presentsBefore) {
 }
 
 std::vector<Colour> frame() {
+    std::lock_guard hold(detail::displayLock());
     const Image& shown = headless::visibleFrame();
     std::vector<Colour> pixels;
     for (int y = 0; y < shown.height; ++y) {
@@ -56,7 +66,7 @@ std::vector<Colour> frame() {
 // Runs the game, makes each press in turn and keeps the frame after it (the title first); then
 // `end` must end the game within ten seconds.
 std::vector<std::vector<Colour>> play(const std::vector<std::function<void()>>& presses, const std::function<void()>& end) {
-    bool ended = false;
+    std::atomic<bool> ended = false;
     std::thread game([&ended] {
         runGame();
         ended = true;
@@ -64,7 +74,7 @@ std::vector<std::vector<Colour>> play(const std::vector<std::function<void()>>& 
     std::vector<std::vector<Colour>> frames;
     if (waitForQuiet(0)) frames.push_back(frame());
     for (const auto& press : presses) {
-        const int presents = headless::presentCount();
+        const int presents = presentCount();
         press();
         if (!waitForQuiet(presents)) break;
         frames.push_back(frame());
