@@ -12,8 +12,8 @@
 #               one version and the licences in every file; then the README's commands as written,
 #               as root and as a user
 #   fresh       (only when named) every stage's install steps in a fresh Debian 12 tree made by
-#               debootstrap, then every command the stages run looked for there: about 4 GB
-#               downloaded and installed, see scripts/test-fresh-tree.sh
+#               debootstrap, then every command the stages run looked for there: about 0.8 GB
+#               downloaded into a 5.2 GB tree, see scripts/test-fresh-tree.sh
 # Usage: scripts/ci.sh [STAGE...]        (default: every stage above but fresh, in that order)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # CI's install steps on a fresh Debian 12: debootstrap makes a bare bookworm tree (nothing added), a
 # copy of this clone goes into it, and every install line that CI's stages run (found by following
-# scripts/ci.sh's stage functions through the scripts they start) runs there as root. Then every
-# command the stages call must be there, and the web tests' driver must install from its lock file
-# and load under the Node that Debian installed. A tool the scripts use but never install fails
-# here, not on someone's fresh machine after half an hour of building.
+# scripts/ci.sh's stage functions through the scripts they start) runs there as root, stage after
+# stage as one CI run installs them. Then every command the stages call must be there, and every
+# npm lock file's packages must install and load under the Node that Debian installed. A tool the
+# scripts use but never install fails here, not on someone's fresh machine after half an hour of
+# building.
 #
 # Usage: scripts/test-fresh-tree.sh [--list] [STAGE...]   (as root: debootstrap and chroot; default:
 #                                                        every stage in scripts/ci.sh)
 #   --list                prints each stage's install lines and commands, and makes no tree.
 #   BRASK_FRESH_TREE=DIR  makes the tree in DIR and keeps it (default: a temporary folder, removed).
 #   BRASK_MIRROR=URL      the Debian archive (default http://deb.debian.org/debian).
-# Downloads and installs about 4 GB; takes several minutes on a fast network.
+# Downloads about 0.8 GB and makes a 5.2 GB tree; half an hour or more (README.md has figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root_dir=$PWD
 
 # The commands each stage runs, beyond what a bare Debian has, by the name the scripts call them.
 declare -A stage_commands=(
@@ -30,9 +30,9 @@ declare -A stage_commands=(
          dpkg-source xz patch zip python3"
   [package]="dpkg-buildpackage dpkg-checkbuilddeps dpkg-deb dpkg-parsechangelog dh fakeroot lintian
              desktop-file-validate appstreamcli Xvfb xdotool convert compare import identify python3"
-  [release]="git tar gzip zip unzip sha256sum cmp diff diffoscope python3 dpkg-buildpackage dpkg-deb
-             dpkg-parsechangelog cmake make g++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres
-             emcmake em++ Xvfb xdotool import compare setpriv apt"
+  [release]="git diffoscope zip unzip python3 sha256sum gzip tar cmp diff dpkg-buildpackage dpkg-deb
+             dpkg-parsechangelog objdump cmake make g++ x86_64-w64-mingw32-g++-posix
+             x86_64-w64-mingw32-windres emcc em++ emcmake Xvfb xdotool import compare setpriv apt"
 )
 
 # The stages: those named, or every stage scripts/ci.sh runs by default.
@@ -60,7 +60,9 @@ started_scripts() {  # FILE
 # to the end. Lines continued with a backslash are joined.
 install_lines() {  # STAGE
   local todo seen="" file
-  todo=$(sed -n "s/^stage_$1() *{\(.*\)}.*/\1/p" scripts/ci.sh | grep -oE '(scripts|tests)/[A-Za-z0-9_/.-]+\.sh')
+  # The stage's function, on one line or over several up to its closing brace.
+  todo=$(awk -v name="stage_$1()" 'index($0, name) == 1 { on = 1 } on { print } on && /}[[:space:]]*$/ { exit }' scripts/ci.sh |
+    grep -oE '(scripts|tests)/[A-Za-z0-9_/.-]+\.sh' || true)
   while [ -n "$todo" ]; do
     file=${todo%%$'\n'*}
     [ "$file" = "$todo" ] && todo="" || todo=${todo#*$'\n'}
@@ -139,8 +141,19 @@ else
   tar --exclude='./build*' --exclude=node_modules -cf - . | tar -xf - -C "$tree/brask"
 fi
 
+# The network's own setup comes along, as it would on a fresh machine on this network: its proxies,
+# and the extra certificate authority Node is told to trust where the network inspects TLS.
+network_env=()
+for variable in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
+  [ -z "${!variable:-}" ] || network_env+=("$variable=${!variable}")
+done
+if [ -f "${NODE_EXTRA_CA_CERTS:-}" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$tree/etc/brask-network-ca.crt"
+  network_env+=(NODE_EXTRA_CA_CERTS=/etc/brask-network-ca.crt)
+fi
+
 in_tree() {  # COMMAND LINE (run by bash in the clone's copy, as root with a login's PATH)
-  chroot "$tree" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+  chroot "$tree" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 "${network_env[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c "cd /brask && $1"
 }
 

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(deb linux windows web)
-bash scripts/install-packages.sh diffoscope zip unzip python3
+bash scripts/install-packages.sh diffoscope zip unzip python3 git
 
 # Both runs build this commit, whatever is checked out meanwhile.
 commit=$(git rev-parse HEAD)

@@ -19,18 +19,8 @@ cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames
 
 # The test driver from npm, by its lock file; it uses Debian's chromium, never a download of its own.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-# One file at a time, each to its end, all of them even after a failure (Debian's Node 18 has no
-# --test-concurrency).
-export BRASK_WEB_SITE="$PWD/build-web/site" BRASK_WEB_REFERENCE="$PWD/build/tests/web/web_reference_frames" \
-  BRASK_CASTLE="$PWD/data"
-failed=()
-for test_file in tests/web/*.test.mjs; do
-  node --test "$test_file" || failed+=("$test_file")
-done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "test-web: failed: ${failed[*]}" >&2
-  exit 1
-fi
+BRASK_WEB_SITE="$PWD/build-web/site" BRASK_WEB_REFERENCE="$PWD/build/tests/web/web_reference_frames" \
+  BRASK_CASTLE="$PWD/data" node --test --test-concurrency=1 tests/web/
 
 # The page's figures (start-up, key to screen, sizes, audio), printed beside the floors of the
 # same run; nothing here fails on a figure.

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 failures=0
-# stage | an install line the stage's scripts run, somewhere down the chain
+# stage | an install line the stage's scripts run, somewhere down the chain (release: a function of
+# several lines in ci.sh)
 cases=(
   "test|bash scripts/install-deps.sh test"
   "sanitizers|bash scripts/install-deps.sh"
@@ -14,6 +15,8 @@ cases=(
   "web|bash scripts/install-web-packages.sh"
   "web|bash scripts/install-deps.sh test"
   "package|bash scripts/install-build-deps.sh"
+  "release|bash scripts/install-packages.sh diffoscope"
+  "release|bash scripts/install-web-packages.sh"
 )
 for entry in "${cases[@]}"; do
   stage=${entry%%|*} line=${entry#*|}
