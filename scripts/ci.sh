@@ -25,10 +25,7 @@ stage_bench() { bash scripts/bench.sh --short; }
 stage_windows() { bash scripts/test-windows.sh; }
 stage_web() { bash scripts/test-web.sh; }
 stage_package() { bash scripts/test-package.sh; }
-stage_release() {
-  bash scripts/test-release.sh
-  bash scripts/test-readme.sh
-}
+stage_release() { bash scripts/test-release.sh && bash scripts/test-readme.sh; }
 stage_fresh() { bash scripts/test-fresh-tree.sh; }
 # A later stage: a stage_NAME function above and its name in this list.
 stages=(test sanitizers fuzz bench windows web package release)
