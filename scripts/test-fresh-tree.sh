@@ -33,6 +33,9 @@ declare -A stage_commands=(
   [release]="git diffoscope zip unzip python3 sha256sum gzip tar cmp diff dpkg-buildpackage dpkg-deb
              dpkg-parsechangelog objdump cmake make g++ x86_64-w64-mingw32-g++-posix
              x86_64-w64-mingw32-windres emcc em++ emcmake Xvfb xdotool import compare setpriv apt"
+  [release_all]="git diffoscope zip unzip python3 sha256sum gzip tar cmp diff dpkg-buildpackage dpkg-deb
+             dpkg-parsechangelog objdump cmake make g++ x86_64-w64-mingw32-g++-posix
+             x86_64-w64-mingw32-windres emcc em++ emcmake Xvfb xdotool import compare setpriv apt"
   [readme]="git cmake make g++ dpkg-buildpackage dpkg-deb apt Xvfb xdotool import compare setpriv"
 )
 
