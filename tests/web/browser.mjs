@@ -1,9 +1,62 @@
-// Debian's chromium, headless, through puppeteer-core (no browser of its own is downloaded).
+// The browsers the tests drive, all Debian's, none downloaded: chromium headless through
+// puppeteer-core, firefox-esr headless through puppeteer-core over WebDriver BiDi, and WebKitGTK's
+// MiniBrowser through WebKitWebDriver (webkit.mjs). Each is given as puppeteer's Browser, or the
+// part of it the tests use, so that one test file runs in every engine.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {launchWebKit} from './webkit.mjs';
 
+export const engineNames = ['chromium', 'firefox', 'webkit'];
+
+// The engines to test: BRASK_WEB_ENGINES (names split by commas or spaces), or all of them.
+export function enginesToTest() {
+  const asked = (process.env.BRASK_WEB_ENGINES || engineNames.join(',')).split(/[\s,]+/).filter(Boolean);
+  for (const name of asked) if (!engineNames.includes(name)) throw new Error(`no browser engine ${name}`);
+  return asked;
+}
+
+// What an engine cannot do here, each with the reason a test that needs it gives for skipping.
+const lacking = {
+  firefox: {
+    devtools: 'the DevTools protocol is Chromium\'s own (Firefox is driven over WebDriver BiDi)',
+    capsLock: 'puppeteer over WebDriver BiDi knows no Caps Lock key',
+    folderInput: 'Firefox over WebDriver BiDi refuses a folder for an input (the zip input is tested)',
+    dropFolder: 'a folder is dropped from the desktop only through Chromium\'s DevTools protocol',
+    sound: 'headless Firefox here creates an AudioContext but never runs it (no sound device): it stays suspended',
+  },
+  webkit: {
+    devtools: 'the DevTools protocol is Chromium\'s own (WebKit is driven over classic WebDriver)',
+    capsLock: 'WebDriver has no Caps Lock key',
+    folderInput: 'WebKitWebDriver gives a folder input the folder as one empty file (the zip input is tested)',
+    dropFolder: 'a folder is dropped from the desktop only through Chromium\'s DevTools protocol',
+  },
+};
+
+// Why `engine` cannot do `thing`, or undefined when it can.
+export function lacks(engine, thing) {
+  return lacking[engine]?.[thing];
+}
+
+// The engine's browser, at 1280 x 900 as chromium's window; `.engine` names it.
+export async function launchEngine(engine) {
+  let browser;
+  if (engine === 'chromium') {
+    browser = await launchBrowser();
+  } else if (engine === 'firefox') {
+    browser = await puppeteer.launch({browser: 'firefox', executablePath: process.env.BRASK_FIREFOX || '/usr/bin/firefox-esr',
+      headless: true, defaultViewport: null, args: ['--width=1280', '--height=900']});
+  } else if (engine === 'webkit') {
+    browser = await launchWebKit({width: 1280, height: 900});
+  } else {
+    throw new Error(`no browser engine ${engine}`);
+  }
+  browser.engine = engine;
+  return browser;
+}
+
+// Debian's chromium, headless, with `extraArgs` on its command line.
 export async function launchBrowser(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-chromium-'));
   const browser = await puppeteer.launch({
