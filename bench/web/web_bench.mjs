@@ -1,5 +1,7 @@
-// Benchmarks of the browser build in Debian's headless chromium, each as a ratio against a floor
-// measured in the same run on the same plain static server:
+// Benchmarks of the browser build in each browser engine (BRASK_WEB_ENGINES, all three unless
+// told: chromium, firefox-esr, WebKitGTK), each as a ratio against a floor measured in the same run,
+// in the same engine, on the same plain static server, and each engine's figures beside
+// chromium's:
 //   - navigation to the title visible (shown by the page from its own picture while the program
 //     loads, or by the program, whichever is first), against minimal.html drawing one 640 x 480
 //     picture; and to the program's own first frame, when it takes keys itself;
@@ -7,13 +9,14 @@
 //     frame that answers it), against keys.html repainting in the key event itself;
 //   - the sizes of brask.wasm, brask.js and brask.data;
 //   - the audio path's share of one core (the audio callbacks and the decode rounds, timed in the
-//     page) while the tune and four sounds play.
+//     page) while the tune and four sounds play (none where the engine runs no sound here).
+// WebKit's pages come through the harness's proxy (tests/web/webkit.mjs), its floors too.
 //
 // Usage: node bench/web/web_bench.mjs SITE_DIR CASTLE_DIR      (scripts/bench-web.sh)
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {launchBrowser, presentCount, quietCanvas} from '../../tests/web/browser.mjs';
+import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from '../../tests/web/browser.mjs';
 import {serveSite} from '../../tests/web/site_server.mjs';
 
 const [site, castle] = process.argv.slice(2);
@@ -104,8 +107,8 @@ async function audioShare(browser, url) {
 const served = await serveSite(site, {'/bench/minimal.html': fs.readFileSync(path.join(here, 'minimal.html')),
   '/bench/keys.html': fs.readFileSync(path.join(here, 'keys.html')),
   '/bench/title.bmp': fs.readFileSync(path.join(castle, 'img/kestrand.bmp'))});
-const browser = await launchBrowser();
-try {
+
+async function measure(browser) {
   const game = [];
   const program = [];
   const floor = [];
@@ -120,19 +123,47 @@ try {
     'ArrowDown', 'ArrowLeft', 'ArrowRight'];
   const gameKeys = await keyLatency(browser, served.url + 'index.html', walk, true);
   const floorKeys = await keyLatency(browser, served.url + 'bench/keys.html', walk, false);
-  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
-    [name, fs.statSync(path.join(site, name)).size]));
-  const share = await audioShare(browser, served.url + 'index.html');
-  const report = {
+  const silent = lacks(browser.engine, 'sound');
+  return {
+    version: await browser.version(),
     navigationMs: {game: median(game), onePicture: median(floor), ratio: median(game) / median(floor),
       programsFirstFrame: median(program), programRatio: median(program) / median(floor)},
     keyToScreenMs: {game: median(gameKeys.slice(1)), repaintOnKey: median(floorKeys.slice(1)),
       ratio: median(gameKeys.slice(1)) / median(floorKeys.slice(1)), frameMs: 1000 / 60},
-    sizes,
-    audioShareOfOneCore: share,
+    audioShareOfOneCore: silent ? {none: silent} : await audioShare(browser, served.url + 'index.html'),
   };
+}
+
+// An engine's figure against chromium's, where both have it.
+function besideChromium(figures, chromium) {
+  const ratio = (a, b) => (typeof a === 'number' && typeof b === 'number' ? a / b : null);
+  return {
+    title: ratio(figures.navigationMs.game, chromium.navigationMs.game),
+    titleRatio: ratio(figures.navigationMs.ratio, chromium.navigationMs.ratio),
+    programsFirstFrame: ratio(figures.navigationMs.programsFirstFrame, chromium.navigationMs.programsFirstFrame),
+    keyToScreen: ratio(figures.keyToScreenMs.game, chromium.keyToScreenMs.game),
+    keyToScreenRatio: ratio(figures.keyToScreenMs.ratio, chromium.keyToScreenMs.ratio),
+  };
+}
+
+try {
+  const engines = {};
+  for (const engine of enginesToTest()) {
+    const browser = await launchEngine(engine);
+    try {
+      engines[engine] = await measure(browser);
+    } finally {
+      await browser.close();
+    }
+  }
+  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
+    [name, fs.statSync(path.join(site, name)).size]));
+  const report = {engines, sizes};
+  if (engines.chromium) {
+    report.besideChromium = Object.fromEntries(Object.entries(engines).filter(([name]) => name !== 'chromium')
+      .map(([name, figures]) => [name, besideChromium(figures, engines.chromium)]));
+  }
   console.log(JSON.stringify(report, null, 2));
 } finally {
-  await browser.close();
   served.server.close();
 }

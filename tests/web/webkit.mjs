@@ -161,12 +161,21 @@ class WebKitPage {
     });
   }
 
+  // Polls `fn` until it gives a true value. A call that fails counts as false (the page may be
+  // between two documents); the last failure is told on timing out.
   async waitForFunction(fn, {polling = 20, timeout = 30000} = {}, ...args) {
     const started = Date.now();
+    let failure = '';
     for (;;) {
-      const value = await this.evaluate(fn, ...args);
-      if (value) return value;
-      if (Date.now() - started > timeout) throw new Error(`waiting for ${String(fn).slice(0, 80)} failed: timed out`);
+      try {
+        const value = await this.evaluate(fn, ...args);
+        if (value) return value;
+      } catch (error) {
+        failure = ` (last: ${error.message})`;
+      }
+      if (Date.now() - started > timeout) {
+        throw new Error(`waiting for ${String(fn).slice(0, 80)} failed: timed out${failure}`);
+      }
       await new Promise((resolve) => setTimeout(resolve, typeof polling === 'number' ? polling : 20));
     }
   }
