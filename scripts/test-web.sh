@@ -21,21 +21,10 @@ cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames
 # selenium-webdriver for WebKitWebDriver); they use Debian's browsers, never a download of their own.
 # WebKit's MiniBrowser runs headed on an Xvfb display the tests start themselves.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-# Engine by engine, each timed; every engine runs even when one fails.
-engines=${BRASK_WEB_ENGINES:-chromium firefox webkit}
-failed=()
-for engine in ${engines//,/ }; do
-  echo "== the browser tests in $engine"
-  started=$SECONDS
-  BRASK_WEB_ENGINES=$engine BRASK_WEB_SITE="$PWD/build-web/site" \
-    BRASK_WEB_REFERENCE="$PWD/build/tests/web/web_reference_frames" BRASK_CASTLE="$PWD/data" \
-    node --test --test-concurrency=1 tests/web/ || failed+=("$engine")
-  echo "== $engine: $((SECONDS - started)) s"
-done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "the browser tests failed in: ${failed[*]}" >&2
-  exit 1
-fi
+# Each test file runs its tests in every engine named (all three unless BRASK_WEB_ENGINES says);
+# a file for one engine only runs once.
+BRASK_WEB_SITE="$PWD/build-web/site" BRASK_WEB_REFERENCE="$PWD/build/tests/web/web_reference_frames" \
+  BRASK_CASTLE="$PWD/data" node --test --test-concurrency=1 tests/web/
 
 # The page's figures (start-up, key to screen, sizes, audio) in each engine, printed beside the
 # floors of the same run and beside chromium's; nothing here fails on a figure.
