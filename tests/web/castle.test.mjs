@@ -84,7 +84,10 @@ async function dropOnPage(t, page, ...files) {
   await page.evaluate((given) => {
     const transfer = new DataTransfer();
     for (const {name, bytes} of given) {
-      transfer.items.add(new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+      const text = atob(bytes);
+      const data = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
+      transfer.items.add(new File([data], name));
     }
     for (const type of ['dragenter', 'dragover', 'drop']) {
       document.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
