@@ -95,6 +95,23 @@ export function presentCount(page) {
   return page.evaluate(() => (typeof Module === 'object' && Module.braskPresents) || 0);
 }
 
+// A digest of the canvas's pixels, made in the page (FNV-1a over its RGBA words, and their sum):
+// watching it is much cheaper than carrying the pixels out, in every engine.
+function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength >> 2);
+    let hash = 0x811c9dc5;
+    let sum = 0;
+    for (let i = 0; i < words.length; ++i) {
+      hash = Math.imul(hash ^ words[i], 0x01000193);
+      sum = (sum + words[i]) >>> 0;
+    }
+    return `${canvas.width}x${canvas.height}:${hash >>> 0}:${sum}`;
+  });
+}
+
 // Waits until the game has presented a frame after the first `presentsBefore` and then the canvas
 // has not changed for `quietMs`; returns its pixels then.
 export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveUpMs = 20000) {
@@ -103,16 +120,20 @@ export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveU
     if (Date.now() - started > giveUpMs) throw new Error('the game presented no frame');
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  let last = await canvasPixels(page);
+  let last = await canvasDigest(page);
   let since = Date.now();
   while (Date.now() - started < giveUpMs) {
     await new Promise((resolve) => setTimeout(resolve, 50));
-    const now = await canvasPixels(page);
-    if (!now.equals(last)) {
+    const now = await canvasDigest(page);
+    if (now !== last) {
       last = now;
       since = Date.now();
     } else if (Date.now() - since >= quietMs) {
-      return last;
+      // The pixels, and the digest again after them: a frame that came between is waited out.
+      const pixels = await canvasPixels(page);
+      if ((await canvasDigest(page)) === last) return pixels;
+      last = await canvasDigest(page);
+      since = Date.now();
     }
   }
   throw new Error('the canvas never became quiet');
