@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer entry (clang, address and undefined-behaviour sanitizers) and runs it.
 # Usage: scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options...]
-#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg     (scripts/fuzz.sh list)
+#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate
+#           (scripts/fuzz.sh list)
 # Seeds come from the repository; what the run finds is kept in build-fuzz/corpus/TARGET, and a
 # crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault, and with 3
 # when it cannot be built.
@@ -17,6 +18,7 @@ targets=(
   "audio_module|tests/fuzz/fuzz_audio_module|16384||tests/fuzz/corpus/audio_module"
   "audio_ogg|tests/fuzz/fuzz_audio_ogg|16384||tests/fuzz/corpus/audio_ogg"
   "castle_zip|tests/fuzz/fuzz_castle_zip|65536||tests/fuzz/corpus/castle_zip"
+  "inflate|tests/fuzz/fuzz_inflate|8192||tests/fuzz/corpus/inflate"
 )
 
 if [ "${1:-}" = list ]; then

@@ -21,6 +21,8 @@ test_packages=(
   xvfb xdotool x11-utils xserver-xorg-core xserver-xorg-video-dummy openbox
   # sanitizer builds and libFuzzer
   clang libclang-rt-14-dev
+  # zip files and deflate streams written by the tests (Python's zlib and zipfile, zip)
+  python3 zip
 )
 
 case "${1:-test}" in
