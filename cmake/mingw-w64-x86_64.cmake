@@ -25,3 +25,9 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # Tests run the .exe files under Wine (wine-run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+
+# windres preprocesses the version resource (cmake/version_resource.rc.in) with the cross C
+# compiler, which Debian installs under its -posix name only when the win32 one is absent.
+set(CMAKE_RC_FLAGS_INIT "--preprocessor=${BRASK_MINGW_HOST}-gcc-posix --preprocessor-arg=-E --preprocessor-arg=-xc-header --preprocessor-arg=-DRC_INVOKED")
+# No link time in the programs' headers: the same sources give the same .exe (scripts/release.sh).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")

@@ -8,15 +8,12 @@ cd "$(dirname "$0")/.."
 out="$(mkdir -p "${1:-build-deb}" && cd "${1:-build-deb}" && pwd)"
 
 # The tools, then whatever debian/control asks for that is not here yet.
-bash scripts/install-packages.sh dpkg-dev debhelper fakeroot
-unmet=$(dpkg-checkbuilddeps debian/control 2>&1 | sed -n 's/.*Unmet build dependencies: //p' |
-  sed -E 's/\([^)]*\)//g; s/\|[^ ]*//g') || true
-# shellcheck disable=SC2086  # one word per package
-[ -z "$unmet" ] || bash scripts/install-packages.sh $unmet
+bash scripts/install-build-deps.sh
 
-# The version is named in CMakeLists.txt; the package's, and the newest release in the AppStream
-# metadata, must be the same.
-cmake_version=$(sed -nE 's/^project\(brask VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+# The version is written once, in CMakeLists.txt; the package's (the changelog's top entry) and the
+# newest release in the AppStream metadata must be the same: a new version needs its entry in both.
+source scripts/release-lib.sh
+cmake_version=$(project_version)
 deb_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 if [ "$cmake_version" != "$deb_version" ]; then
   echo "debian/changelog says $deb_version, CMakeLists.txt $cmake_version: add a changelog entry" >&2

@@ -32,28 +32,9 @@ export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 # No --host: the packages' config.sub predates wasm32-unknown-emscripten; emconfigure sets the tools.
 static_only=(--prefix="$prefix" --disable-shared --enable-static)
 
-# Each library is built once per source version, recipe (the function that builds it) and
-# compiler, and again when a library it builds on was rebuilt. A stamp file records what was built.
-build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
-  local package=$1 recipe_function=$2 version stamp
-  shift 2
-  version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2; exit }')
-  stamp="$version $(declare -f "$recipe_function" | md5sum | cut -c1-12) $(emcc --version | sed -n 1p | md5sum | cut -c1-12)"
-  local dependency
-  for dependency in "$@"; do stamp="$stamp $dependency:$(md5sum <"$cache/stamps/$dependency" | cut -c1-12)"; done
-  if [ -f "$cache/stamps/$package" ] && [ "$(cat "$cache/stamps/$package")" = "$stamp" ]; then return; fi
-  echo "Building $package $version for WebAssembly"
-  local started=$SECONDS
-  (
-    cd "$cache/src"
-    rm -rf "$package"-*/ "$package"_*
-    apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed as root' || true
-    cd "$package"-*/
-    "$recipe_function" >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
-  )
-  echo "$stamp" >"$cache/stamps/$package"
-  echo "Built $package in $((SECONDS - started)) s"
-}
+# Messages, and the compiler that every stamp names (scripts/deb-sources.sh).
+platform=WebAssembly
+compiler_id=$(emcc --version | sed -n 1p | md5sum | cut -c1-12)
 
 build_ogg() { emconfigure ./configure "${static_only[@]}" && emmake make -j"$jobs" && emmake make install; }
 
@@ -86,8 +67,10 @@ build_openmpt() {
     --without-flac && emmake make -j"$jobs" && emmake make install
 }
 
-build_library libogg build_ogg
-build_library libvorbis build_vorbis libogg
-build_library libsdl2 build_sdl2
-build_library libopenmpt build_openmpt libogg libvorbis
+build_sdl() { build_library libsdl2 build_sdl2; }
+build_decoders() {
+  build_library libogg build_ogg && build_library libvorbis build_vorbis libogg &&
+    build_library libopenmpt build_openmpt libogg libvorbis
+}
+side_by_side build_sdl build_decoders
 echo "$prefix"

@@ -36,7 +36,12 @@ cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp src/game/web/site/index.html src/game/web/site/page.js src/game/web/site/castle.js "$site"/
+# The page's footer names the version (the project's, from CMake) and links the licences.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-web/CMakeCache.txt)
+sed "s/@BRASK_VERSION@/$version/" src/game/web/site/index.html > "$site"/index.html
+cp src/game/web/site/page.js src/game/web/site/castle.js "$site"/
+cp LICENSE "$site"/LICENSE.txt
+cp packaging/CC-BY-SA-4.0.txt src/display/FONT-LICENCE.md "$site"/
 cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$site"/
 # The sample castle's title picture, which the page shows while the program loads (page.js).
 cp data/img/kestrand.bmp "$site"/title.bmp

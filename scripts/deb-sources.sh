@@ -1,10 +1,12 @@
 # Sourced by the scripts that build libraries from Debian's source packages (build-*-deps.sh).
+# Needs sudo_cmd set (empty as root); build_library needs cache, platform and compiler_id set.
+
 # apt-get source needs a deb-src entry. Where the machine has none, this adds one for the same
-# archive and suites as its binary entries. Needs sudo_cmd set (empty as root).
+# archive and suites as its binary entries.
 ensure_source_entries() {
   if apt-get source --print-uris libogg >/dev/null 2>&1; then return; fi
   local list=/etc/apt/sources.list.d/brask-deb-src.sources
-  echo "Adding $list for apt-get source"
+  echo "Adding $list for apt-get source" >&2
   "${sudo_cmd[@]}" tee "$list" >/dev/null <<'SOURCES'
 # Source packages, for the cross-built audio libraries (scripts/build-*-deps.sh).
 Types: deb-src
@@ -14,4 +16,47 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
   "${sudo_cmd[@]}" apt-get update -qq
+}
+
+# Each library is built once per source version, recipe (the function that builds it) and compiler
+# (compiler_id), and again when a library it builds on was rebuilt. A stamp file records what was
+# built. Progress goes to standard error: the callers keep only the last line of standard output.
+build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
+  local package=$1 recipe_function=$2 version stamp
+  shift 2
+  version=$(apt-cache showsrc "$package" | awk '/^Version:/ { print $2; exit }')
+  stamp="$version $(declare -f "$recipe_function" | md5sum | cut -c1-12)${compiler_id:+ $compiler_id}"
+  local dependency
+  for dependency in "$@"; do stamp="$stamp $dependency:$(md5sum <"$cache/stamps/$dependency" | cut -c1-12)"; done
+  if [ -f "$cache/stamps/$package" ] && [ "$(cat "$cache/stamps/$package")" = "$stamp" ]; then return; fi
+  echo "Building $package $version for $platform" >&2
+  local started=$SECONDS
+  # Every step checked outright: this runs in the background too, where set -e may not hold.
+  (
+    cd "$cache/src" || exit 1
+    rm -rf "$package"-*/ "$package"_*
+    apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed as root' >&2 || true
+    cd "$package"-*/ || { echo "apt-get source $package failed" >&2; exit 1; }
+    "$recipe_function" >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+    # The processor time of the build, which a busy machine disturbs less than the wall-clock time
+    # (times in a pipeline would run in a child of its own, which has waited for nothing).
+    times >build.times
+    sed -n 2p build.times | awk -v p="$package" '{ print p ": processor time " $1 " user, " $2 " system" }' >&2
+  ) || { echo "Building $package for $platform failed" >&2; return 1; }
+  echo "$stamp" >"$cache/stamps/$package"
+  echo "Built $package for $platform in $((SECONDS - started)) s" >&2
+}
+
+# Runs each function in the background, side by side, and waits for all of them; fails when one
+# failed. Configure scripts run their checks one at a time: two builds at once keep both cores busy.
+# A function that runs several steps chains them with && (set -e does not reach into it when the
+# caller tests the result).
+side_by_side() {  # FUNCTION...
+  local pids=() pid status=0 function
+  for function in "$@"; do
+    "$function" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  return $status
 }

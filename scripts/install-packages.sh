@@ -16,5 +16,12 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 # Another apt run may hold the lock for a while: wait for it rather than fail.
-"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
-"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300)
+# The package lists are fetched again when older than an hour: a CI run installs in many steps, and
+# each update costs a round of downloads. The stamp is this script's own.
+stamp=/var/lib/apt/lists/brask-updated
+if [ -z "$(find "$stamp" -mmin -60 2>/dev/null)" ]; then
+  "${apt_get[@]}" update -qq
+  "${sudo_cmd[@]}" touch "$stamp"
+fi
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

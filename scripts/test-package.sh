@@ -83,14 +83,8 @@ echo "$entry"
 case "$entry" in "Castle Brask | Game;AdventureGame; | /usr/games/brask | brask | "*) ;; *) fail "unexpected entry: $entry" ;; esac
 
 echo "== playing under Xvfb"
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 640x480x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 100); do
-  read -r -t 0.1 -u "$display_fd" display && break
-done
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+source scripts/xvfb-lib.sh
+start_xvfb 640x480x24 "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
 
 if [ -z "$prefix" ]; then

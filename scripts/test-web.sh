@@ -14,6 +14,7 @@ source scripts/web-env.sh
 ctest --test-dir build-web --output-on-failure -j"${BRASK_JOBS:-2}"
 
 # The Linux build's reference frames come from its headless display.
+bash scripts/install-deps.sh test
 cmake -S . -B build -DBRASK_TESTS=ON >/dev/null
 cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames
 

@@ -16,6 +16,7 @@ bash scripts/build-windows.sh
 built=$(date +%s)
 
 # The Linux programs the end-to-end run compares with.
+bash scripts/install-deps.sh play
 [ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target brask brask-tool >/dev/null
 linux_built=$(date +%s)
