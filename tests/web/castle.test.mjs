@@ -156,7 +156,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
   });
 
   for (const [what, needs, give] of givenCastles) {
-    test(`${what} restarts the game on it`, {skip: needs && lacks(engine, needs)}, async (t) => {
+    test(`${what} restarts the game on it`, {skip: (needs && lacks(engine, needs)) || false}, async (t) => {
       fs.writeFileSync(path.join(work, 'dropped.zip'), makeZip(castleEntries(otherCastle)));
       const page = await browser.newPage();
       await page.goto(served.url + 'index.html');
