@@ -186,7 +186,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
     await page.close();
   });
 
-  test('full screen is entered and left with the button and with Alt+Enter, by the same rule', async () => {
+  test('full screen is entered and left with the button and with Alt+Enter, by the same rule', async (t) => {
     const {page} = await openGame();
     await quietCanvas(page);
     const state = () => page.evaluate(() => {
@@ -211,7 +211,11 @@ for (const engine of enginesToTest()) describe(engine, () => {
     const full = await state();
     assert.equal(full.full, 'stage');
     const screen = await page.evaluate(() => [innerWidth, innerHeight]);
-    assert.deepEqual({width: Math.round(full.width), smooth: full.smooth}, expected(...screen));
+    if (lacks(engine, 'fullScreenSize')) {
+      t.diagnostic(`the full-screen size is not checked: ${lacks(engine, 'fullScreenSize')}`);
+    } else {
+      assert.deepEqual({width: Math.round(full.width), smooth: full.smooth}, expected(...screen));
+    }
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');

@@ -153,11 +153,12 @@ class WebKitPage {
   evaluate(fn, ...args) {
     const source = typeof fn === 'function' ? `(${fn})` : `(() => (${fn}))`;
     return this.#browser.queue(async () => {
-      const {value, errors} = await this.#driver.executeScript(`const args = arguments;
-        return Promise.resolve(${source}(...args)).then((value) =>
-          ({value, errors: (window.__braskErrors || []).splice(0)}));`, ...args);
-      for (const error of errors) for (const listener of this.#listeners.pageerror) listener(new Error(error));
-      return value;
+      const answer = await this.#driver.executeScript(`const args = arguments;
+        return Promise.resolve(${source}(...args)).then((value) => ({value, undefined: value === undefined,
+          errors: (window.__braskErrors || []).splice(0)}));`, ...args);
+      for (const error of answer.errors) for (const listener of this.#listeners.pageerror) listener(new Error(error));
+      // WebDriver's JSON has no undefined: it would come back null.
+      return answer.undefined ? undefined : answer.value;
     });
   }
 
