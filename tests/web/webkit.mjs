@@ -6,7 +6,7 @@
 // page's own and no page errors. Both come through a small proxy of ours in front of every server
 // the browser asks: it puts the page's scripts to run first (evaluateOnNewDocument) and an error
 // collector at the top of each HTML page's head. The browser has one window: a new page takes it
-// over, closing a page leaves it blank.
+// over (its sessionStorage cleared), closing a page leaves it blank.
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -247,8 +247,11 @@ class WebKitBrowser {
     return this.#page && !this.#page.closed ? this.#page.preloads.join('') : '';
   }
 
+  // The one window is reused: what the last page kept for its tab (sessionStorage) is dropped
+  // first, as a new tab would start without it.
   async newPage() {
     this.#page = new WebKitPage(this);
+    await this.queue(() => this.driver.executeScript('try { sessionStorage.clear(); } catch {}'));
     await this.queue(() => this.driver.get('about:blank'));
     return this.#page;
   }
