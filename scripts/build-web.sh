@@ -36,13 +36,39 @@ cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site"
+# Every file of the build but the page itself, its manifest, icons and service worker sits in a
+# folder named by the build's hash, which the page names: a page from one build never asks for a
+# file of another, even with both on the server or in a browser's cache.
+files="$site.files"
+rm -rf "$files"
+mkdir -p "$files"
+for script in src/game/web/site/*.js; do
+  [ "$(basename "$script")" = sw.js ] || cp "$script" "$files"/
+done
+cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$files"/
+# The sample castle's title picture, which the page shows while the program loads (index.html).
+cp data/img/kestrand.bmp "$files"/title.bmp
+# The installed app's icons, from the title picture as the desktop menu's are.
+sh packaging/make-icons.sh data/img/kestrand.bmp "$files.icons" "192 512"
+for size in 192 512; do cp "$files.icons/hicolor/${size}x${size}/apps/brask.png" "$site/icon-$size.png"; done
+rm -rf "$files.icons"
+cp src/game/web/site/manifest.webmanifest "$site"/
+hash=$({ (cd "$files" && sha256sum -- *); sha256sum src/game/web/site/index.html src/game/web/site/sw.js \
+  src/game/web/site/manifest.webmanifest; } | sha256sum | cut -c1-12)
+mv "$files" "$site/$hash"
+names=$(cd "$site/$hash" && ls)
+# The page names its files in quotes ("brask.js", 'title.bmp'): each becomes HASH/NAME.
+rewrite=()
+for name in $names; do rewrite+=(-e "s#\([\"']\)${name//./\\.}\1#\1$hash/$name\1#g"); done
 # The page's footer names the version (the project's, from CMake) and links the licences.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-web/CMakeCache.txt)
-sed "s/@BRASK_VERSION@/$version/" src/game/web/site/index.html > "$site"/index.html
-cp src/game/web/site/page.js src/game/web/site/castle.js "$site"/
+sed -e "s/@BRASK_VERSION@/$version/" "${rewrite[@]}" src/game/web/site/index.html >"$site/index.html"
 cp LICENSE "$site"/LICENSE.txt
 cp packaging/CC-BY-SA-4.0.txt src/display/FONT-LICENCE.md "$site"/
-cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$site"/
-# The sample castle's title picture, which the page shows while the program loads (page.js).
-cp data/img/kestrand.bmp "$site"/title.bmp
+# The service worker keeps exactly this build's files (the page at "./" besides).
+list="'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'LICENSE.txt', 'CC-BY-SA-4.0.txt', 'FONT-LICENCE.md'"
+for name in $names; do list="$list, '$hash/$name'"; done
+sed "s#^const build = {hash: 'unbuilt', files: \[\]};.*#const build = {hash: '$hash', files: [$list]};#" \
+  src/game/web/site/sw.js >"$site/sw.js"
+grep -q "hash: '$hash'" "$site/sw.js" || { echo "build-web.sh: sw.js has no build line" >&2; exit 1; }
 echo "$site"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer entry (clang, address and undefined-behaviour sanitizers) and runs it.
 # Usage: scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options...]
-#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate
+#        scripts/fuzz.sh build        (every entry built, nothing run)
+#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate | cut_short
 #           (scripts/fuzz.sh list)
 # Seeds come from the repository; what the run finds is kept in build-fuzz/corpus/TARGET, and a
 # crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault, and with 3
@@ -19,11 +20,16 @@ targets=(
   "audio_ogg|tests/fuzz/fuzz_audio_ogg|16384||tests/fuzz/corpus/audio_ogg"
   "castle_zip|tests/fuzz/fuzz_castle_zip|65536||tests/fuzz/corpus/castle_zip"
   "inflate|tests/fuzz/fuzz_inflate|8192||tests/fuzz/corpus/inflate"
+  "cut_short|tests/fuzz/fuzz_cut_short|16384||tests/fuzz/corpus/cut_short"
 )
 
 if [ "${1:-}" = list ]; then
   for t in "${targets[@]}"; do echo "${t%%|*}"; done
   exit 0
+fi
+if [ "${1:-}" = build ]; then
+  set -- "${targets[0]%%|*}" 0
+  build_only=1
 fi
 if [ $# -lt 2 ]; then
   echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]   (scripts/fuzz.sh list)" >&2
@@ -50,8 +56,17 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
     -DBRASK_FUZZ=ON -DBRASK_SANITIZE=address,undefined -DBRASK_TESTS=OFF -DBRASK_BENCH=OFF >/dev/null ||
     { echo "fuzz.sh: configuring build-fuzz failed" >&2; exit 3; }
 fi
-cmake --build build-fuzz -j"$(nproc)" --target "$(basename "$executable")" >/dev/null ||
-  { echo "fuzz.sh: building $target failed" >&2; exit 3; }
+# One build at a time in build-fuzz: runs side by side (test-fuzz.sh) build every entry first.
+build_targets=("$(basename "$executable")")
+if [ -n "${build_only:-}" ]; then
+  build_targets=()
+  for t in "${targets[@]}"; do IFS='|' read -r _ e _ <<<"$t"; build_targets+=("$(basename "$e")"); done
+fi
+if [ -z "${BRASK_FUZZ_BUILT:-}" ]; then
+  cmake --build build-fuzz -j"$(nproc)" --target "${build_targets[@]}" >/dev/null ||
+    { echo "fuzz.sh: building $target failed" >&2; exit 3; }
+fi
+[ -z "${build_only:-}" ] || exit 0
 
 work=build-fuzz/corpus/$target
 mkdir -p "$work" build-fuzz/findings

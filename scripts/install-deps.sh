@@ -21,8 +21,9 @@ test_packages=(
   xvfb xdotool x11-utils xserver-xorg-core xserver-xorg-video-dummy openbox
   # sanitizer builds and libFuzzer
   clang libclang-rt-14-dev
-  # zip files and deflate streams written by the tests (Python's zlib and zipfile, zip)
-  python3 zip
+  # zip files and deflate streams written by the tests (Python's zlib and zipfile, zip); GLib's
+  # launcher, to open a zip with the menu entry as a file manager does
+  python3 zip python3-gi
 )
 
 case "${1:-test}" in

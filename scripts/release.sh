@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 wants() { [[ " $parts " == *" $1 "* ]]; }
+bash scripts/install-packages.sh git zip unzip
 
 commit=$(git rev-parse --verify "$commit^{commit}")
 if [ "$commit" = "$(git rev-parse HEAD)" ] && [ -n "$(git status --porcelain --untracked-files=no)" ]; then

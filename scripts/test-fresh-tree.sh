@@ -30,9 +30,10 @@ declare -A stage_commands=(
          dpkg-source xz patch zip python3"
   [package]="dpkg-buildpackage dpkg-checkbuilddeps dpkg-deb dpkg-parsechangelog dh fakeroot lintian
              desktop-file-validate appstreamcli Xvfb xdotool convert compare import identify python3"
-  [release]="git diffoscope zip unzip python3 sha256sum gzip dpkg-buildpackage dpkg-deb
-             dpkg-parsechangelog objdump cmake x86_64-w64-mingw32-g++-posix emcc Xvfb xdotool import
-             compare setpriv"
+  [release]="git diffoscope zip unzip python3 sha256sum gzip tar cmp diff dpkg-buildpackage dpkg-deb
+             dpkg-parsechangelog objdump cmake make g++ x86_64-w64-mingw32-g++-posix
+             x86_64-w64-mingw32-windres emcc em++ emcmake Xvfb xdotool import compare setpriv apt"
+  [readme]="git cmake make g++ dpkg-buildpackage dpkg-deb apt Xvfb xdotool import compare setpriv"
 )
 
 # The stages: those named, or every stage scripts/ci.sh runs by default.

@@ -75,11 +75,12 @@ n=0
 titles() { printf '%s\n' "$tree/data/img/kestrand.bmp" "$HOME"/castles/*/img/kestrand.bmp; }
 # The screen shows one of the castles' titles, pixel for pixel.
 title_shown() {
-  import -window root "$logs/screen.png" 2> /dev/null || return 1
+  # A file of each person's own: the other's screenshot is not theirs to overwrite.
+  import -window root "$logs/$who-screen.png" 2> /dev/null || return 1
   local title
   while IFS= read -r title; do
     [ -f "$title" ] || continue
-    [ "$(compare -metric AE "$logs/screen.png" "$title" null: 2>&1)" = 0 ] && return 0
+    [ "$(compare -metric AE "$logs/$who-screen.png" "$title" null: 2>&1)" = 0 ] && return 0
   done < <(titles)
   return 1
 }

@@ -8,6 +8,15 @@
 
 namespace {
 
+// "die, creak, ..."
+std::string soundNames() {
+    std::string names;
+    for (const std::string_view name : brask::layout::builtInSoundNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    return names;
+}
+
 void printUsage() {
     std::fprintf(
         stderr,
@@ -18,8 +27,9 @@ void printUsage() {
         "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n"
         "  new DIR                write a small playable castle to start from, and check it\n"
         "  paint GAME.TXT IMGDIR  draw the castle's view, title and game-over pictures\n"
-        "  sound NAME OUT.ogg     synthesise an event sound (die, creak, trap, fanfare)\n",
-        brask::layout::pictureWidth, brask::layout::pictureHeight);
+        "  sound NAME OUT.ogg     synthesise an event sound (%s)\n"
+        "Commands that write keep an author's files: see each command's usage.\n",
+        brask::layout::pictureWidth, brask::layout::pictureHeight, soundNames().c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/files.h"
 #include "game/castle_layout.h"
 #include "tools/check/castle_check.h"
 #include "tools/commands.h"
@@ -36,8 +37,9 @@ int runCheck(const Args& args) {
     }
     check::Report report = check::checkCastle(args[0]);
     if (!report.readable) {
-        std::fprintf(stderr, "%s/%s: error: cannot be read\n", args[0].c_str(),
-                     std::string(layout::gameFileName).c_str());
+        const std::string gameFile = args[0] + "/" + std::string(layout::gameFileName);
+        std::fprintf(stderr, "%s: error: cannot be read: %s\n", gameFile.c_str(),
+                     files::whyCannotOpen(gameFile).reason.c_str());
         return 2;
     }
     std::stable_sort(report.warnings.begin(), report.warnings.end(), comesFirst);

@@ -14,6 +14,7 @@
 #include "files/files.h"
 #include "game/castle_layout.h"
 #include "tools/commands.h"
+#include "tools/common/output.h"
 
 namespace brask::tool {
 
@@ -39,7 +40,7 @@ int decodeFile(const std::string& path, Image& image) {
     return decodeBitmap(file, PixelTarget{image.pixels.data(), image.width, image.height, image.pitch / 4});
 }
 
-bool writePam(const std::string& path, const Image& image) {
+std::vector<std::uint8_t> pamBytes(const Image& image) {
     std::vector<std::uint8_t> out;
     const std::string header = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " +
                                std::to_string(image.height) +
@@ -55,16 +56,13 @@ bool writePam(const std::string& path, const Image& image) {
             out.push_back(static_cast<std::uint8_t>(c >> 24));
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    return out;
 }
 
 }  // namespace
 
 int runDecode(const Args& args) {
-    if (args.size() != 2) {
+    if (args.size() != 2 || args[1].empty()) {
         std::fputs("usage: brask-tool decode FILE OUT.pam\n", stderr);
         return 2;
     }
@@ -72,11 +70,7 @@ int runDecode(const Args& args) {
     const int result = decodeFile(args[0], image);
     std::printf("%d\n", result);
     std::fflush(stdout);
-    if (!writePam(args[1], image)) {
-        std::fprintf(stderr, "brask-tool: cannot write %s\n", args[1].c_str());
-        return 1;
-    }
-    return 0;
+    return writeOutput("decode", args[1], pamBytes(image)) ? 0 : 1;
 }
 
 }  // namespace brask::tool

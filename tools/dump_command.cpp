@@ -4,6 +4,7 @@
 
 #include "game/game_file.h"
 #include "tools/commands.h"
+#include "tools/common/output.h"
 
 namespace brask::tool {
 
@@ -53,6 +54,7 @@ int runDump(const Args& args) {
     GameData data;
     if (!readGameFile(args[0], data)) {
         std::puts("Can't locate game file!");
+        reportCannotRead("dump", args[0]);
         return 1;
     }
     printGameData(data);

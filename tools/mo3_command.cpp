@@ -1,44 +1,40 @@
 // brask-tool mo3: writes the castle tune or a test tone as MO3 files, and describes any module
 // file as libopenmpt sees it.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "audio/music_module.h"
+#include "files/files.h"
 #include "tools/commands.h"
+#include "tools/common/output.h"
 #include "tools/mo3/mo3.h"
 
 namespace brask::tool {
 
 namespace {
 
+constexpr std::string_view command = "mo3";
+
 void printMo3Usage() {
     std::fputs(
-        "usage: brask-tool mo3 COMMAND ARGS...\n"
+        "usage: brask-tool mo3 COMMAND ARGS... [--force]\n"
         "  tune OUT.mo3           write the castle's background tune\n"
         "  tone OUT.mo3 NOTE...   write a test tone, one row (0.12 s) per NOTE: a name such as\n"
         "                         C-4 or A#5 (C-1 .. B-7) strikes it, ... holds the row before,\n"
         "                         ^^^ silences it\n"
         "  info FILE              load any module with libopenmpt; print its type, title,\n"
-        "                         duration in seconds and channel count\n",
+        "                         duration in seconds and channel count\n"
+        "  An OUT.mo3 that is not an MO3 file is kept unless --force is given.\n",
         stderr);
 }
 
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "brask-tool mo3: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-int writeModule(const std::string& path, const mo3::Module& module) {
+int writeModule(const std::string& path, const mo3::Module& module, bool force) {
+    deferInterruptions();
+    if (!mayReplace(command, path, "MO3", "an MO3 file", force)) return 1;
     try {
         const std::vector<std::uint8_t> bytes = mo3::writeMo3(module);
-        if (!writeFile(path, bytes)) return 1;
+        if (interrupted(command)) return interruptedStatus;
+        if (!writeOutput(command, path, bytes)) return 1;
         std::printf("%s: %zu bytes, %.2f s\n", path.c_str(), bytes.size(), mo3::composedDuration(module));
         return 0;
     } catch (const mo3::InvalidModule& fault) {
@@ -47,7 +43,7 @@ int writeModule(const std::string& path, const mo3::Module& module) {
     }
 }
 
-int runTone(const Args& args) {
+int runTone(const Args& args, bool force) {
     std::vector<int> rows;
     for (std::size_t index = 1; index < args.size(); ++index) {
         const std::optional<int> note = mo3::parseNoteName(args[index]);
@@ -57,16 +53,22 @@ int runTone(const Args& args) {
         }
         rows.push_back(*note);
     }
-    return writeModule(args[0], mo3::testToneModule(rows));
+    return writeModule(args[0], mo3::testToneModule(rows), force);
 }
 
+// Read as the game reads its tune: a regular file within the game's size limit, opened without
+// waiting on a FIFO.
 int runInfo(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "brask-tool mo3: cannot open %s\n", path.c_str());
-        return 1;
+    std::string text;
+    switch (files::readWholeFile(path, audio::MusicModule::largestModuleBytes, text)) {
+        case files::ReadResult::cannotOpen: reportCannotRead(command, path); return 1;
+        case files::ReadResult::tooLarge:
+            std::fprintf(stderr, "brask-tool mo3: %s is larger than the game reads (%zu MB)\n", path.c_str(),
+                         audio::MusicModule::largestModuleBytes >> 20);
+            return 1;
+        case files::ReadResult::ok: break;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     try {
         const mo3::ModuleDescription description = mo3::describeModule(bytes);
         std::printf("type: %s\ntitle: %s\nduration: %.3f\nchannels: %d\n", description.type.c_str(),
@@ -80,10 +82,13 @@ int runInfo(const std::string& path) {
 
 }  // namespace
 
-int runMo3(const Args& args) {
-    if (args.size() == 2 && args[0] == "tune") return writeModule(args[1], mo3::castleTune());
-    if (args.size() >= 3 && args[0] == "tone") return runTone({args.begin() + 1, args.end()});
-    if (args.size() == 2 && args[0] == "info") return runInfo(args[1]);
+int runMo3(const Args& allArgs) {
+    const ForcedArgs forced = takeForce(allArgs);
+    const Args& args = forced.rest;
+    const bool named = args.size() >= 2 && !args[1].empty();
+    if (named && args.size() == 2 && args[0] == "tune") return writeModule(args[1], mo3::castleTune(), forced.force);
+    if (named && args.size() >= 3 && args[0] == "tone") return runTone({args.begin() + 1, args.end()}, forced.force);
+    if (named && args.size() == 2 && args[0] == "info" && !forced.force) return runInfo(args[1]);
     printMo3Usage();
     return 2;
 }

@@ -92,6 +92,11 @@ void unlockScreen(int firstRow = -1, int lastRow = -1);
 // touched. No colour means defaultForeground. Returns 1 when no screen is open.
 int drawText(double x, double y, std::string_view text, std::optional<Colour> colour = std::nullopt);
 
+// Says in words what the screen now shows (the panel's text, the title, the game's end) for players
+// who cannot see it: the page puts it where a screen reader reads it out; the desktop builds keep
+// nothing of it. `text` in code page 437, "^" between lines, as the panel takes it. Game's thread.
+void describeScreen(std::string_view text);
+
 // Writes a line of text output: to standard output before the screen is open, on the screen's
 // 80 x 60 text grid (white on black cells) once it is.
 void printLine(std::string_view text);

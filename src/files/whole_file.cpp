@@ -8,12 +8,15 @@
 namespace brask::files {
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, closedHandle)), size_(std::exchange(other.size_, 0)) {}
+    : handle_(std::exchange(other.handle_, closedHandle)),
+      held_(std::move(other.held_)),
+      size_(std::exchange(other.size_, 0)) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, closedHandle);
+        held_ = std::move(other.held_);
         size_ = std::exchange(other.size_, 0);
     }
     return *this;

@@ -16,6 +16,11 @@ std::unique_ptr<Image> newPicture() { return createImage(layout::pictureWidth, l
 
 }  // namespace
 
+void explainUnlessMissing(const std::string& path) {
+    const files::OpenProblem problem = files::whyCannotOpen(path);
+    if (!problem.missing && !problem.reason.empty()) std::fprintf(stderr, "brask: %s: %s\n", path.c_str(), problem.reason.c_str());
+}
+
 std::string viewPicturePath(int x, int y, Direction facing) {
     return castlePath(layout::viewPictureName(x, y, facing));
 }
@@ -29,6 +34,7 @@ bool viewPicturesPresent(int x, int y) {
         if (!files::isReadableRegularFile(name)) {
             const std::string line = name + " not found!";
             printLine(line);
+            explainUnlessMissing(name);
             showFailureNotice(line);
             return false;
         }

@@ -111,6 +111,8 @@ inline constexpr char fatalSuffix = '%';
 inline constexpr std::string_view noSound = "-";
 // The sound of a fatal spot whose sound field is noSound.
 inline constexpr std::string_view deathSoundName = "die";
+// The sounds brask-tool makes, and every new castle holds: the death sound first.
+inline constexpr std::string_view builtInSoundNames[] = {deathSoundName, "creak", "trap", "fanfare", "splash"};
 
 // The sound a spot plays: its sound field, or for noSound the death sound when the spot is fatal
 // and nothing ("") otherwise.

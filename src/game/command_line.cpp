@@ -1,7 +1,9 @@
-// The command line, read in order: options until "--", and at most one folder.
+// The command line, read in order: options until "--", and at most one castle folder or zip.
 #include "game/command_line.h"
 
 #include <filesystem>
+
+#include "game/castle_layout.h"
 
 namespace brask {
 namespace {
@@ -18,6 +20,14 @@ std::string withoutTrailingSeparators(const std::string& folder) {
     std::size_t end = folder.size();
     while (end > 0 && isSeparator(folder[end - 1])) --end;
     return folder.substr(0, end);
+}
+
+// "Dark Tower.zip" and "CASTLE.ZIP" without their ending; a name that is nothing but it stays.
+std::string withoutZipEnding(const std::string& name) {
+    constexpr std::string_view ending = ".zip";
+    if (name.size() <= ending.size()) return name;
+    const std::size_t stem = name.size() - ending.size();
+    return layout::lowerCased(std::string_view(name).substr(stem)) == ending ? name.substr(0, stem) : name;
 }
 
 CommandLine refusal(std::string complaint) {
@@ -44,8 +54,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             }
             continue;
         }
-        if (folderGiven) return refusal("one castle folder at most, but " + argument + " follows " + line.castleDir);
-        if (argument.empty()) return refusal("an empty castle folder name");
+        if (folderGiven) return refusal("one castle at most, but " + argument + " follows " + line.castleDir);
+        if (argument.empty()) return refusal("an empty castle name");
         line.castleDir = withoutTrailingSeparators(argument);
         folderGiven = true;
     }
@@ -53,9 +63,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText() {
-    return "Usage: brask [DIR]\n"
-           "Plays Castle Brask: the castle in the folder DIR (its game.txt, img/ and sfx/), or without\n"
-           "DIR the castle beside the program.\n"
+    return "Usage: brask [DIR | ZIP]\n"
+           "Plays Castle Brask: the castle in the folder DIR (its game.txt, img/ and sfx/) or in the\n"
+           "zip file ZIP (those at its top or in one folder), or without either the castle beside the\n"
+           "program.\n"
            "\n"
            "  -h, --help     show this help and end\n"
            "  -V, --version  show the version and end\n"
@@ -73,7 +84,7 @@ std::string castleTitle(std::string_view folder) {
     // "/games/dungeon/" normalises to itself, and its last name is then empty.
     if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
     const std::string name = path.filename().string();
-    return name == "." || name == ".." ? std::string() : name;
+    return name == "." || name == ".." ? std::string() : withoutZipEnding(name);
 }
 
 }  // namespace brask

@@ -55,7 +55,9 @@ bool startUp(GameFileReader& reader, LoadedGame& game) {
     }
     hideMouseCursor();
     showTitlePicture();
+    describeScreen(titleWords);
     initAudio();
+    startGamepads();
     game.music = loadMusic(castlePath(layout::musicName));
     game.gameOver = loadGameOverImage();
     loadEveryViewPicture(game.data.grid, game.views);
@@ -94,12 +96,14 @@ int runGame() {
     GameFileReader reader;
     if (!reader.open(castlePath(layout::gameFileName))) {
         printLine("Can't locate game file!");
+        explainUnlessMissing(castlePath(layout::gameFileName));
         showFailureNotice("Can't locate game file!");
         return 1;
     }
     LoadedGame game;
     if (!readGridFindingEveryPicture(reader, game.data.grid)) return 1;
     if (!startUp(reader, game)) {
+        stopGamepads();
         shutdownAudio();
         return 1;
     }
@@ -112,9 +116,12 @@ int runGame() {
         // The fatal frame and the game-over picture become visible together.
         putImage(0, 0, game.gameOver.get(), PutMode::transparent);
         unlockScreen(-1, -1);
+        describeScreen(gameOverWords);
         waitKey();
         showTitlePicture();
+        describeScreen(titleWords);
     }
+    stopGamepads();
     shutdownAudio();
     closeScreen();  // gone for the player now, before the pictures are freed
     return 0;

@@ -10,6 +10,7 @@
 #include "game/game_flow.h"
 #include "game/program_dir.h"
 #include "game/standard_streams.h"
+#include "game/zip_castle.h"
 
 namespace {
 
@@ -20,15 +21,28 @@ int refuse(const std::string& complaint) {
     return brask::commandLineRefused;
 }
 
-// The castle in `folder` for this run: its files, and its name on the window.
-int playFolder(const std::string& folder) {
+// A castle that cannot be played ends as the game's own start-up failures do: its line, status 1.
+int castleFails(const std::string& line) {
+    brask::printLine(line);
+    brask::showFailureNotice(line);
+    return 1;
+}
+
+// The castle named on the command line for this run, a folder or a zip: its files, and its name
+// on the window.
+int playCastle(const std::string& castle) {
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        const bool missing = !std::filesystem::exists(folder, error);
-        return refuse(missing ? "there is no folder " + folder : folder + " is not a folder");
+    if (std::filesystem::is_directory(castle, error)) {
+        brask::chooseCastleDir(castle);
+    } else if (error && error != std::errc::no_such_file_or_directory) {
+        // A link loop or a name too long says so; "no castle" would send the player looking.
+        return refuse(castle + ": " + error.message());
+    } else if (!std::filesystem::exists(castle, error)) {
+        return refuse("there is no castle folder or zip " + castle);
+    } else if (const std::string failure = brask::holdCastleZip(castle); !failure.empty()) {
+        return castleFails(castle + ": " + failure);
     }
-    brask::chooseCastleDir(folder);
-    const auto absolute = std::filesystem::absolute(folder, error);
+    const auto absolute = std::filesystem::absolute(castle, error);
     if (!error) brask::setWindowTitle(brask::castleTitle(absolute.string()));
     return brask::runGame();
 }
@@ -50,5 +64,5 @@ int main(int argc, char** argv) {
         case brask::CommandLine::Action::play:
             break;
     }
-    return line.castleDir.empty() ? brask::runGame() : playFolder(line.castleDir);
+    return line.castleDir.empty() ? brask::runGame() : playCastle(line.castleDir);
 }

@@ -70,10 +70,12 @@ bool drawScene(const PlayerState& player, std::string_view key, const GameData& 
     const int matched = matchEvent(player, key, gameData.events);
     if (matched < 0) {
         drawText(textLeft, textTop, welcomeMessage, textColour);
+        describeScreen(welcomeMessage);
         return false;
     }
     const EventRecord& slot = gameData.events.slots[matched];
     drawEventText(slot.text);
+    describeScreen(slot.text);
     playEventSound(slot);
     return slot.fatal;
 }

@@ -12,6 +12,10 @@ namespace brask {
 
 inline constexpr std::string_view welcomeMessage =
     "Welcome to Castle Brask. Use the cursor keys to walk around. Find the exit!";
+// What the title and the game-over picture say in words, for players who cannot see them
+// (describeScreen).
+inline constexpr std::string_view titleWords = "The title picture. Press any key to start.";
+inline constexpr std::string_view gameOverWords = "Game over. Press any key to go back to the title.";
 
 inline constexpr Colour wallBoxColour = 0x80000000;
 inline constexpr Colour floorBoxColour = 0x800000FF;

@@ -33,4 +33,12 @@ KeyCode waitKey();
 // the queue.
 void sleepMs(std::int32_t ms);
 
+// Gamepads post the keys they stand for (gamepad_map.h) into the same queue, from the moment
+// startGamepads returns until stopGamepads: pads plugged in meanwhile are taken up, pads pulled
+// out let go. Where the platform has no pads (no SDL, no game controller support) both do nothing.
+// Called from the game's thread, once each, with the audio started (the desktop's pads share its
+// SDL) and stopGamepads before the audio shuts down.
+void startGamepads();
+void stopGamepads();
+
 }  // namespace brask

@@ -2,6 +2,7 @@
 // folder, --help and --version, the command lines it refuses, and standard streams closed at start.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,18 +89,25 @@ TEST_F(CommandLineEndToEnd, AnswersHelpAndVersionAndRefusesWhatItCannotPlay) {
     writeCastle(castles, "castle");
     const std::string notAFolder = (castles.path() / "castle/game.txt").string();
     const std::string missing = (castles.path() / "nowhere").string();
+    // Names that say more than "no folder": a link that leads to itself, a name past the system's limit.
+    const std::string loop = (castles.path() / "loop").string();
+    std::filesystem::create_symlink("loop", loop);
+    const std::string tooLong = (castles.path() / std::string(300, 'x')).string();
     const struct {
         std::vector<std::string> arguments;
         int status;
         std::string output;  // the start of standard output
         std::string error;   // the start of the one line on standard error; empty: none
     } cases[] = {
-        {{"--help"}, 0, "Usage: brask [DIR]\n", ""},
+        {{"--help"}, 0, "Usage: brask [DIR | ZIP]\n", ""},
         {{"--version"}, 0, std::string("brask ") + PROJECT_VERSION + "\n", ""},
         {{"--bogus"}, 2, "", "brask: unknown option --bogus"},
-        {{missing}, 2, "", "brask: there is no folder " + missing},
-        {{notAFolder}, 2, "", "brask: " + notAFolder + " is not a folder"},
-        {{"one", "two"}, 2, "", "brask: one castle folder at most"},
+        {{missing}, 2, "", "brask: there is no castle folder or zip " + missing},
+        {{loop}, 2, "", "brask: " + loop + ": Too many levels of symbolic links"},
+        {{tooLong}, 2, "", "brask: " + tooLong + ": File name too long"},
+        {{"one", "two"}, 2, "", "brask: one castle at most"},
+        // A file that is no folder is read as a zip: a castle that cannot be played.
+        {{notAFolder}, 1, notAFolder + ": This is not a zip file (no zip directory at its end).\n", ""},
     };
     for (const auto& c : cases) {
         ChildProcess run(program(), c.arguments, {"DISPLAY", "SDL_AUDIODRIVER=dummy"});
@@ -120,6 +128,64 @@ TEST_F(CommandLineEndToEnd, AnswersHelpAndVersionAndRefusesWhatItCannotPlay) {
     // The version line ends there: the version itself, nothing more.
     ChildProcess version(program(), {"--version"}, {"DISPLAY"});
     EXPECT_EQ(waitForEnd(version, 10s).output, std::string("brask ") + PROJECT_VERSION + "\n");
+}
+
+// A castle file that is there but does not open keeps the game's own line and adds the system's
+// reason on standard error; a file that is simply missing gets the game's line alone. All before
+// any window: no display is needed.
+TEST_F(CommandLineEndToEnd, SaysWhyAFileThatIsThereDoesNotOpen) {
+    const std::string picture = "img/0_0_w.bmp";
+    const struct {
+        const char* what;
+        void (*spoil)(const std::filesystem::path& castle, const std::string& picture);
+        std::string output;  // after the castle's folder
+        std::string reason;  // the line on standard error after "brask: " and the file; empty: none
+    } cases[] = {
+        {"game.txt a folder",
+         [](const std::filesystem::path& c, const std::string&) {
+             std::filesystem::remove(c / "game.txt");
+             std::filesystem::create_directory(c / "game.txt");
+         },
+         "", ""},
+        {"picture a FIFO",
+         [](const std::filesystem::path& c, const std::string& p) {
+             std::filesystem::remove(c / p);
+             ASSERT_EQ(::mkfifo((c / p).c_str(), 0600), 0);
+         },
+         "/img/0_0_w.bmp not found!\n", ": not a regular file"},
+        {"picture a folder",
+         [](const std::filesystem::path& c, const std::string& p) {
+             std::filesystem::remove(c / p);
+             std::filesystem::create_directory(c / p);
+         },
+         "/img/0_0_w.bmp not found!\n", ": Is a directory"},
+        {"picture missing",
+         [](const std::filesystem::path& c, const std::string& p) { std::filesystem::remove(c / p); },
+         "/img/0_0_w.bmp not found!\n", ""},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "castle" + std::to_string(made++);
+        writeCastle(castles, folder);
+        const std::filesystem::path castle = castles.path() / folder;
+        c.spoil(castle, picture);
+        ChildProcess run(program(), {castle.string()}, {"DISPLAY", "SDL_AUDIODRIVER=dummy"});
+        const Ending end = waitForEnd(run, 10s);
+        EXPECT_EQ(end.status, 1) << c.what << "; stderr: " << end.errors;
+        if (c.output.empty()) {
+            EXPECT_EQ(end.output, "Can't locate game file!\n") << c.what;
+            EXPECT_EQ(end.errors, "brask: " + (castle / "game.txt").string() + ": Is a directory\n") << c.what;
+            continue;
+        }
+        EXPECT_EQ(end.output, castle.string() + c.output) << c.what;
+        const std::string reasonStart = "brask: " + (castle / picture).string() + ": ";
+        if (c.reason.empty()) {
+            EXPECT_EQ(end.errors.find(reasonStart), std::string::npos) << c.what << ": " << end.errors;
+        } else {
+            EXPECT_NE(end.errors.find("brask: " + (castle / picture).string() + c.reason + "\n"), std::string::npos)
+                << c.what << ": " << end.errors;
+        }
+    }
 }
 
 // Started with standard streams closed (a launcher, `brask >&- 2>&-`), the game still gets

@@ -151,12 +151,133 @@ TEST(Files, TextFileGivesTheStoredBytesInPieces) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(piece), 2), "li");
 }
 
+// Why a name does not open, in the system's words; a missing file apart from every other reason.
+TEST(Files, WhyCannotOpenGivesTheSystemsReason) {
+    test::TempDir dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop", dir.path() / "loop");
+    const struct {
+        std::string path;
+        bool missing;
+        std::string reason;
+    } cases[] = {
+        {dir.write("plain", "x").string(), false, ""},
+        {(dir.path() / "missing").string(), true, "No such file or directory"},
+        {(dir.path() / "missing/deeper").string(), true, "No such file or directory"},
+        {"", true, "No such file or directory"},
+        {dir.str(), false, "Is a directory"},
+        {fifo, false, "not a regular file"},
+        {"/dev/null", false, "not a regular file"},
+        {(dir.path() / "loop").string(), false, "Too many levels of symbolic links"},
+        {(dir.path() / "plain/under").string(), false, "Not a directory"},
+        {(dir.path() / std::string(300, 'n')).string(), false, "File name too long"},
+    };
+    for (const auto& c : cases) {
+        const OpenProblem problem = whyCannotOpen(c.path);
+        EXPECT_EQ(problem.missing, c.missing) << c.path;
+        EXPECT_EQ(problem.reason, c.reason) << c.path;
+    }
+}
+
+// A whole file or nothing: the old bytes or the new ones under the name, a link replaced rather
+// than written through, the file's mode kept, and after a failure no temporary file beside it.
+TEST(Files, WriteWholeFileReplacesAtOnceAndLeavesNothingOnFailure) {
+    test::TempDir dir;
+    std::string reason;
+    const std::string path = dir.write("picture.bmp", "old bytes").string();
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(writeWholeFile(path, "new bytes, longer", reason)) << reason;
+    EXPECT_EQ(test::readFile(path), "new bytes, longer");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    const std::filesystem::path shared = dir.write("shared/art.bmp", "shared art");
+    const std::filesystem::path link = dir.path() / "linked.bmp";
+    std::filesystem::create_symlink(shared, link);
+    ASSERT_TRUE(writeWholeFile(link.string(), "own", reason)) << reason;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(test::readFile(link), "own");
+    EXPECT_EQ(test::readFile(shared), "shared art");
+
+    const struct {
+        std::string path;
+        std::string reason;
+    } failures[] = {
+        {dir.str(), "Is a directory"},
+        {(dir.path() / "no-folder/file").string(), "No such file or directory"},
+        {(dir.path() / "picture.bmp/under").string(), "Not a directory"},
+        {"", "No such file or directory"},
+    };
+    const std::size_t entries = std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {});
+    for (const auto& f : failures) {
+        reason.clear();
+        EXPECT_FALSE(writeWholeFile(f.path, "bytes", reason)) << f.path;
+        EXPECT_EQ(reason, f.reason) << f.path;
+        EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path()), {}), static_cast<long>(entries))
+            << f.path << ": something was left behind";
+    }
+    EXPECT_EQ(test::readFile(path), "new bytes, longer");
+}
+
 TEST(Files, ExecutablePathIsThisProgram) {
     const std::string path = executablePath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
     EXPECT_EQ(std::filesystem::path(path).filename(), "files_tests");
     EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
+}
+
+// A folder held in memory (a castle from a zip): every reader opens its files from there and never
+// from the disk, even where the disk has a file of the same name; everything else is the disk's.
+TEST(HeldFiles, TheHeldFolderIsReadFromMemoryOnly) {
+    test::TempDir dir;
+    const std::string held = (dir.path() / "castle.zip").string();
+    dir.write("castle.zip/game.txt", "from the disk");
+    dir.write("castle.zip/img/only-on-disk.bmp", "BM");
+    dir.write("castle.zip2/game.txt", "beside it");
+    dir.write("outside.txt", "outside");
+    const std::vector<std::uint8_t> sound(70000, 0x4F);
+    holdInMemory(held, {{"game.txt", {'h', 'e', 'l', 'd'}}, {"sfx/creak.ogg", sound}});
+
+    ReadOnlyFile game;
+    ASSERT_TRUE(game.open(held + "/game.txt"));
+    EXPECT_EQ(game.size(), 4u);
+    std::uint8_t bytes[8] = {};
+    EXPECT_EQ(game.readAt(1, bytes, sizeof bytes), 3u);
+    EXPECT_EQ(std::string(bytes, bytes + 3), "eld");
+    EXPECT_EQ(game.readAt(4, bytes, 1), 0u);
+    EXPECT_EQ(game.readAt(1u << 20, bytes, 1), 0u);
+    EXPECT_EQ(game.dataFrom(2), 2u);
+    TextFile text;
+    ASSERT_TRUE(text.open(held + "/game.txt"));
+    EXPECT_EQ(text.read(bytes, sizeof bytes), 4u);
+
+    std::string whole;
+    EXPECT_EQ(readWholeFile(held + "/sfx/creak.ogg", sound.size(), whole), ReadResult::ok);
+    EXPECT_EQ(whole, std::string(sound.begin(), sound.end()));
+    EXPECT_EQ(readWholeFile(held + "/sfx/creak.ogg", sound.size() - 1, whole), ReadResult::tooLarge);
+    EXPECT_TRUE(isReadableRegularFile(held + "/sfx/creak.ogg"));
+    EXPECT_FALSE(whyCannotOpen(held + "/game.txt").missing);
+    EXPECT_EQ(whyCannotOpen(held + "/game.txt").reason, "");
+    for (const std::string missing : {"/img/only-on-disk.bmp", "/sfx", "/", "/sfx/creak.ogg/", "/../outside.txt"}) {
+        EXPECT_FALSE(isReadableRegularFile(held + missing)) << missing;
+        EXPECT_TRUE(whyCannotOpen(held + missing).missing) << missing;
+        EXPECT_EQ(readWholeFile(held + missing, 1 << 20, whole), ReadResult::cannotOpen) << missing;
+    }
+    // Outside the folder, and in a folder whose name merely begins the same way: the disk's.
+    EXPECT_EQ(readWholeFile((dir.path() / "castle.zip2/game.txt").string(), 100, whole), ReadResult::ok);
+    EXPECT_EQ(whole, "beside it");
+    EXPECT_EQ(readWholeFile((dir.path() / "outside.txt").string(), 100, whole), ReadResult::ok);
+
+    // A file open when the held folder changes keeps its bytes, also when it is moved.
+    ReadOnlyFile moved = std::move(game);
+    holdInMemory("/no-such-held-folder", {});
+    EXPECT_EQ(moved.readAt(0, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, bytes + 4), "held");
+    EXPECT_EQ(readWholeFile(held + "/game.txt", 100, whole), ReadResult::ok);
+    EXPECT_EQ(whole, "from the disk");
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
         dir_->write("make.py", makeStreams);
-        const test::CommandRun run = test::runCommand("python3 " + (dir_->path() / "make.py").string() + " " + dir_->str());
+        const test::CommandRun run =
+            test::runCommand(std::string(BRASK_PYTHON) + " " + (dir_->path() / "make.py").string() + " " + dir_->str());
         ASSERT_EQ(run.status, 0) << run.err;
         std::istringstream index(test::readFile(dir_->path() / "index.txt"));
         for (std::string name; std::getline(index, name);) names_.push_back(name);

@@ -1,14 +1,15 @@
 // libFuzzer entry for the castle zip reader: any bytes in, a plan or a refusal out. Besides reading
 // nothing outside the input, a plan must keep the promises the page relies on: every entry's data
 // lies inside the zip, every name is a castle file's (so it stays inside /castle), no name twice,
-// and the sizes keep to the limits.
+// and the sizes keep to the limits. Unpacking (the desktop's) keeps to the plan, and every message
+// is one line.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <span>
 #include <string>
 
-#include "game/web/castle_zip.h"
+#include "game/castle_zip.h"
 
 namespace {
 
@@ -37,5 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += e.bytes;
     }
     require(total <= zip::maxTotalBytes);
+
+    // Unpacked, the castle holds the planned files and each at exactly its planned size; or the
+    // zip is refused as a whole.
+    const zip::Unpacked castle = zip::unpackCastleZip(std::span<const std::uint8_t>(data, size));
+    require(castle.ok == castle.error.empty() && (castle.ok || castle.files.empty()));
+    require(!castle.ok || plan.ok);
+    if (castle.ok) {
+        require(castle.files.size() == plan.entries.size());
+        for (const zip::Entry& e : plan.entries) require(castle.files.at(e.name).size() == e.bytes);
+    }
+    for (const std::string& error : {plan.error, castle.error}) require(error.find('\n') == std::string::npos);
     return 0;
 }

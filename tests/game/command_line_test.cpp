@@ -38,9 +38,11 @@ const Case cases[] = {
     {{"--bogus", "--help"}, Action::refuse, "", "unknown option --bogus"},
     {{"-v"}, Action::refuse, "", "unknown option -v"},
     {{"--help=all"}, Action::refuse, "", "unknown option --help=all"},
-    {{"one", "two"}, Action::refuse, "", "one castle folder at most, but two follows one"},
-    {{"one", "two", "--help"}, Action::refuse, "", "one castle folder at most"},
-    {{""}, Action::refuse, "", "an empty castle folder name"},
+    {{"one", "two"}, Action::refuse, "", "one castle at most, but two follows one"},
+    {{"one", "two", "--help"}, Action::refuse, "", "one castle at most"},
+    {{"castle.zip", "castle"}, Action::refuse, "", "one castle at most, but castle follows castle.zip"},
+    {{"castles/Dark Tower.zip"}, Action::play, "castles/Dark Tower.zip", ""},
+    {{""}, Action::refuse, "", "an empty castle name"},
 };
 
 TEST(CommandLine, EachArgumentListAsksForOneThing) {
@@ -64,15 +66,15 @@ TEST(CommandLine, VersionIsTheBuildsOwn) {
     EXPECT_EQ(versionLine(), std::string("brask ") + PROJECT_VERSION);
 }
 
-TEST(CommandLine, HelpNamesTheFolderArgumentAndBothOptions) {
+TEST(CommandLine, HelpNamesTheFolderOrZipArgumentAndBothOptions) {
     const std::string help = helpText();
-    EXPECT_EQ(help.rfind("Usage: brask [DIR]\n", 0), 0u) << help;
+    EXPECT_EQ(help.rfind("Usage: brask [DIR | ZIP]\n", 0), 0u) << help;
     EXPECT_NE(help.find("--help"), std::string::npos);
     EXPECT_NE(help.find("--version"), std::string::npos);
     EXPECT_EQ(help.back(), '\n');
 }
 
-TEST(CastleTitle, TheFoldersOwnName) {
+TEST(CastleTitle, TheFoldersOrZipsOwnName) {
     const struct {
         const char* folder;
         const char* title;
@@ -86,6 +88,11 @@ TEST(CastleTitle, TheFoldersOwnName) {
         {"/home/me/castles/dungeon/./", "dungeon"},
         {"/", ""},  // no name of its own: the window takes the program's name
         {"/..", ""},
+        {"/home/me/castles/Dark Tower.zip", "Dark Tower"},  // a zip: its name without the ending
+        {"/home/me/Downloads/CASTLE.ZIP", "CASTLE"},
+        {"/home/me/castles/tower.zip/", "tower"},
+        {"/home/me/castles/.zip", ".zip"},  // nothing before the ending: the name as it is
+        {"/home/me/castles/tower.zip.bak", "tower.zip.bak"},
     };
     for (const auto& t : titles) EXPECT_EQ(castleTitle(t.folder), t.title) << t.folder;
 }

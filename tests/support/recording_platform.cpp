@@ -161,6 +161,11 @@ KeyCode waitKey() {
 
 void sleepMs(std::int32_t ms) { record("sleepMs " + std::to_string(ms)); }
 
+// No pads here: the script's keys are the only ones. Not recorded, as nothing the game does
+// depends on them.
+void startGamepads() {}
+void stopGamepads() {}
+
 void initAudio() { record("initAudio"); }
 
 ChannelHandle loadMusic(const std::string& path) {

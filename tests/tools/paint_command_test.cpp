@@ -35,7 +35,9 @@ TEST(PaintCommand, RebuildsTheSampleCastlesPicturesByteForByte) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "102 pictures written to " + dir.str() + "\n") << "paint.txt gave warnings, or the castle grew";
     const fs::path committed = fs::path(BRASK_SOURCE_DIR) / "data/img";
-    ASSERT_EQ(fileNames(dir.path()), fileNames(committed)) << "data/img holds other pictures than the tool draws";
+    std::set<std::string> drawn = fileNames(dir.path());
+    ASSERT_EQ(drawn.erase("painted.txt"), 1u) << "paint keeps a record of what it wrote";
+    ASSERT_EQ(drawn, fileNames(committed)) << "data/img holds other pictures than the tool draws";
     for (const std::string& name : fileNames(committed)) {
         EXPECT_TRUE(brask::test::readFile(committed / name) == brask::test::readFile(dir.path() / name)) << "data/img/" << name;
     }

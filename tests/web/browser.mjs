@@ -25,12 +25,15 @@ const lacking = {
     folderInput: 'Firefox over WebDriver BiDi refuses a folder for an input (the zip input is tested)',
     dropFolder: 'a folder is dropped from the desktop only through Chromium\'s DevTools protocol',
     sound: 'headless Firefox here creates an AudioContext but never runs it (no sound device): it stays suspended',
+    touch: 'a phone\'s touch screen is emulated through Chromium\'s DevTools protocol only',
   },
   webkit: {
     devtools: 'the DevTools protocol is Chromium\'s own (WebKit is driven over classic WebDriver)',
     capsLock: 'WebDriver has no Caps Lock key',
     folderInput: 'WebKitWebDriver gives a folder input the folder as one empty file (the zip input is tested)',
     dropFolder: 'a folder is dropped from the desktop only through Chromium\'s DevTools protocol',
+    touch: 'a phone\'s touch screen is emulated through Chromium\'s DevTools protocol only',
+    browserContexts: 'the WebDriver session is the one browser context (no fresh one for a first visit)',
     fullScreenSize: 'in MiniBrowser on Xvfb with no window manager the full-screen canvas stayed smaller than the ' +
       'screen (1032 wide on 1280 x 900): not yet explained, left for a look',
     dropNoCastle: 'after a page-made drop of a file that is no castle the canvas showed magenta (255,0,255) ' +
@@ -141,4 +144,16 @@ export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveU
     }
   }
   throw new Error('the canvas never became quiet');
+}
+
+// For page.evaluateOnNewDocument: audio contexts start suspended, as a player's browser starts them
+// until a gesture (headless chromium runs them at once whatever its autoplay flag says).
+export function suspendAudioUntilGesture() {
+  const PlainContext = window.AudioContext;
+  window.AudioContext = function (...args) {
+    const context = new PlainContext(...args);
+    context.suspend();
+    return context;
+  };
+  window.AudioContext.prototype = PlainContext.prototype;
 }

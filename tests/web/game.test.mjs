@@ -11,7 +11,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {canvasPixels, enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from './browser.mjs';
-import {serveSite} from './site_server.mjs';
+import {frameDifference as difference} from './frames.mjs';
+import {buildFolder, serveSite} from './site_server.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
 const referenceProgram = process.env.BRASK_WEB_REFERENCE;
@@ -33,19 +34,6 @@ async function openGame(query = '', server = served) {
   page.on('pageerror', (error) => problems.push(String(error)));
   await page.goto(server.url + 'index.html' + query);
   return {page, problems};
-}
-
-// Pixels that differ between two RGBA frames, with the first one's place.
-function difference(a, b) {
-  let count = 0;
-  let first = -1;
-  for (let i = 0; i < a.length; i += 4) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2] || a[i + 3] !== b[i + 3]) {
-      if (first < 0) first = i / 4;
-      ++count;
-    }
-  }
-  return {count, first: first < 0 ? null : {x: first % 640, y: Math.floor(first / 640)}};
 }
 
 // The walks: the title's key, then through the gate yard to the well and the cellar door, with the
@@ -124,8 +112,9 @@ for (const engine of enginesToTest()) describe(engine, () => {
       window.prevented = {};
       window.addEventListener('keydown', (event) => { window.prevented[event.key] = event.defaultPrevented; });
     });
-    const taken = ['ArrowUp', 'ArrowDown', 'PageDown', ' ', 'Tab', 'Home', 'End', 'F5', 'Backspace', 'a'];
-    const left = ['F11', 'F12', 'Shift', 'Control', 'Alt'];
+    const taken = ['ArrowUp', 'ArrowDown', 'PageDown', ' ', 'Home', 'End', 'F5', 'Backspace', 'a'];
+    // Tab is the game's too, and still moves the focus: the page's buttons are reached from the keyboard.
+    const left = ['F11', 'F12', 'Shift', 'Control', 'Alt', 'Tab'];
     if (lacks(engine, 'capsLock')) t.diagnostic(`Caps Lock not pressed: ${lacks(engine, 'capsLock')}`);
     else left.push('CapsLock');
     for (const key of [...taken, ...left]) await page.keyboard.press(key);
@@ -138,7 +127,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
 
   test('the sample\'s title shows from its own picture while the program loads; a key pressed then is kept', async () => {
     const frames = fs.mkdtempSync(path.join(os.tmpdir(), 'brask-frames-'));
-    const slow = await serveSite(site, {}, {'/brask.wasm': 1500});
+    const slow = await serveSite(site, {}, {[`/${buildFolder(site)}/brask.wasm`]: 1500});
     try {
       execFileSync(referenceProgram, [castle, frames, '13'], {stdio: 'inherit'});
       const {page, problems} = await openGame('', slow);

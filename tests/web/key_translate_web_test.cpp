@@ -92,5 +92,23 @@ TEST(TranslateWebKey, Table) {
     }
 }
 
+// Only Tab keeps the browser's action (the focus moves on); every other key the game takes is the
+// game's alone.
+TEST(TranslateWebKey, TabAloneKeepsTheBrowsersAction) {
+    const struct {
+        webkeys::KeyDown event;
+        bool kept;
+    } cases[] = {
+        {{"Tab", "Tab", false, false}, true},
+        {{"Tab", "Tab", true, false}, false},  // Ctrl+Tab: the browser's own tab switch, never seen
+        {{"Tab", "Tab", false, true}, false},
+        {{"ArrowUp", "ArrowUp", false, false}, false},
+        {{"Enter", "Enter", false, false}, false},
+        {{" ", "Space", false, false}, false},
+        {{"t", "KeyT", false, false}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(webkeys::keepsBrowserAction(c.event), c.kept) << c.event.key;
+}
+
 }  // namespace
 }  // namespace brask

@@ -1,6 +1,8 @@
 // Pictures of the page for the README and for a look by eye: the sample castle's title and its first
 // view in a 1920 x 1080 window, and the first view in full screen on a 1920 x 1080 screen (headless
-// chromium's screen, set by --screen-info). Each picture's canvas box is printed beside its name.
+// chromium's screen, set by --screen-info), and a phone's screen upright and sideways (390 x 844 and
+// 844 x 390 at three device pixels to the CSS pixel, as a common phone; touch; the first view after
+// a tap). Each picture's canvas box is printed beside its name.
 //
 // Usage: node tests/web/screenshots.mjs SITE OUT_DIR
 //   SITE is the site's folder (served here on 127.0.0.1) or the address of a server already serving
@@ -37,6 +39,19 @@ try {
   await page.waitForFunction(() => document.fullscreenElement !== null);
   await new Promise((resolve) => setTimeout(resolve, 500));
   await shoot(page, 'web-full-screen.png');
+  await page.close();
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const phone = await browser.newPage();
+    await phone.setViewport({width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+    await phone.goto(served.url + 'index.html');
+    await quietCanvas(phone);
+    const box = await (await phone.$('#stage')).boundingBox();
+    const before = await presentCount(phone);
+    await phone.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await quietCanvas(phone, before);
+    await shoot(phone, `web-phone-${width}x${height}.png`);
+    await phone.close();
+  }
 } finally {
   await browser.close();
   served.server?.close();

@@ -7,7 +7,17 @@ import path from 'node:path';
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.zip': 'application/zip', '.png': 'image/png', '.bmp': 'image/bmp',
+  '.webmanifest': 'application/manifest+json',
 };
+
+// The folder of a built site that holds the build's files (brask.js, brask.wasm, ...): named by the
+// build's hash, beside index.html.
+export function buildFolder(siteRoot) {
+  const folders = fs.readdirSync(siteRoot, {withFileTypes: true})
+      .filter((entry) => entry.isDirectory() && /^[0-9a-f]{12}$/.test(entry.name));
+  if (folders.length !== 1) throw new Error(`${siteRoot} holds ${folders.length} build folders, not one`);
+  return folders[0].name;
+}
 
 // Serves the files under `root`, and `extra` ({'/path': bytes}) beside them; `delayMs`
 // ({'/path': ms}) holds those answers back, as a slow network would. Resolves to {server, url} once

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from './browser.mjs';
+import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas, suspendAudioUntilGesture} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 import {castleEntries, makeZip} from './zips.mjs';
 
@@ -27,20 +27,12 @@ after(() => served?.server.close());
 
 async function tappedPage(query = '') {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(suspendAudioUntilGesture);
   await page.evaluateOnNewDocument(() => {
-    // A player's browser starts an audio context suspended until a gesture; headless chromium lets
-    // it run at once whatever its autoplay flag says, so the page gets one as a browser gives it.
-    const PlainContext = window.AudioContext;
-    window.AudioContext = function (...args) {
-      const context = new PlainContext(...args);
-      context.suspend();
-      return context;
-    };
-    window.AudioContext.prototype = PlainContext.prototype;
     // The page asks for sound to start: seen whether or not the engine can give it.
     window.audioResumes = 0;
-    const resume = PlainContext.prototype.resume;
-    PlainContext.prototype.resume = function (...args) {
+    const resume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function (...args) {
       ++window.audioResumes;
       return resume.apply(this, args);
     };

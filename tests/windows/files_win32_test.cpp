@@ -90,6 +90,27 @@ TEST(FilesWin32, OnlyRegularFilesOpen) {
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// ReplaceFileW over a file, MoveFileExW where there is none; a folder or a missing folder refused
+// in the system's words, with no temporary file left beside the name.
+TEST(FilesWin32, WholeFilesReplaceAtOnceOrNotAtAll) {
+    Folder dir;
+    std::string reason;
+    const std::string path = dir.write("picture.bmp", "old bytes");
+    ASSERT_TRUE(files::writeWholeFile(path, "new bytes", reason)) << reason;
+    EXPECT_EQ(readText(path, 64), "new bytes");
+    const std::string fresh = dir.str() + "\\fresh.bmp";
+    ASSERT_TRUE(files::writeWholeFile(fresh, "first", reason)) << reason;
+    EXPECT_EQ(readText(fresh, 64), "first");
+    EXPECT_FALSE(files::writeWholeFile(dir.str(), "x", reason));
+    EXPECT_FALSE(reason.empty());
+    reason.clear();
+    EXPECT_FALSE(files::writeWholeFile(dir.str() + "\\none\\file", "x", reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.str()), {}), 2) << "a temporary file was left";
+    EXPECT_TRUE(files::whyCannotOpen(dir.str() + "\\missing.bmp").missing);
+    EXPECT_EQ(files::whyCannotOpen(path).reason, "");
+}
+
 TEST(FilesWin32, ProgramDirIsTheModulesFolderWithBackslashes) {
     const std::string exe = files::executablePath();
     ASSERT_GE(exe.size(), 3u);

@@ -8,6 +8,8 @@
 #   - Alt+Enter gives the centred window with the last frame in its 640 x 480 client area; resized
 #     to 1280 x 960 it shows the frame scaled 2 x, and resized back the frame unscaled;
 #   - Escape ends it with status 0; without game.txt it says so in a message box and ends with 1;
+#   - a castle zip given to it (a zip dropped on brask.exe) plays as the folder; a hostile one ends
+#     with its line in a message box and status 1;
 #   - brask-tool.exe dump prints what the Linux one prints, for LF and CR LF files; a byte 26 ends
 #     the Windows read only.
 # Usage: game_e2e_wine.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR   (Wine set up and DISPLAY set by the caller)
@@ -260,6 +262,69 @@ if grep -q "Can't locate game file!" "$work/missing.out"; then
   pass "the line reached standard output too"
 else
   fail "standard output: $(cat "$work/missing.out")"
+fi
+
+# ---- a castle zip given to brask.exe (as a zip dropped on it arrives: its path as the argument) ----
+zip_dir="$work/zips"
+mkdir -p "$zip_dir"
+(cd "$source_dir/data" && zip -q -r - game.txt img sfx) >"$zip_dir/Castle Brask.zip"
+# The Linux game's first two screens: the title, then a new game's first frame.
+(cd "$zip_dir" && exec wine "$win_build/castle/brask.exe" "Z:$zip_dir/Castle Brask.zip") >"$work/zip.out" 2>&1 &
+zip_pid=$!
+pids+=($zip_pid)
+full_screen_of "$artefacts/linux-0.png" "$work/want.png"
+if WAIT_SECONDS=60 wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-zip-0.png"; then
+  pass "a castle zip: the title, as the Linux game shows it from the folder"
+else
+  fail "a castle zip: the title"
+fi
+if [ -n "$(xdotool search --name '^Castle Brask$' 2>/dev/null | head -n 1)" ]; then
+  pass "a castle zip: the window is named after the zip"
+else
+  fail "a castle zip: no window named Castle Brask"
+fi
+xdotool key space
+full_screen_of "$artefacts/linux-1.png" "$work/want.png"
+if wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-zip-1.png"; then
+  pass "a castle zip: the first frame of a game, as from the folder"
+else
+  fail "a castle zip: the first frame"
+fi
+xdotool key Escape
+status=0
+timeout 30 tail --pid="$zip_pid" -f /dev/null || kill "$zip_pid" 2>/dev/null || true
+wait "$zip_pid" || status=$?
+if [ "$status" = 0 ]; then pass "a castle zip: Escape ends it with status 0"; else fail "a castle zip: status $status"; fi
+
+# A zip naming a file outside its folder: its line in a message box and on standard output, status 1.
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("../game.txt", "x")' "$zip_dir/evil.zip"
+wine "$win_build/castle/brask.exe" "Z:$zip_dir/evil.zip" >"$work/evil.out" 2>/dev/null &
+evil_pid=$!
+pids+=($evil_pid)
+box=""
+for _ in $(seq 1 100); do
+  box=$(xdotool search --name '^brask$' 2>/dev/null | head -n 1 || true)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+if [ -n "$box" ]; then
+  pass "a hostile zip: a message box says why"
+  shot "$wine_display" "$artefacts/wine-hostile-zip.png"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus "$box" 2>/dev/null || true
+  xdotool key Return
+else
+  fail "a hostile zip: no message box"
+fi
+status=0
+timeout 30 tail --pid="$evil_pid" -f /dev/null || kill "$evil_pid" 2>/dev/null || true
+wait "$evil_pid" || status=$?
+if [ "$status" = 1 ]; then pass "a hostile zip ends with status 1"; else fail "a hostile zip: status $status"; fi
+if [ "$(tr -d '\r' <"$work/evil.out")" = "Z:$zip_dir/evil.zip: This zip names a file outside its own folder (\"../game.txt\"); it was not opened." ]; then
+  pass "a hostile zip: its one line on standard output"
+else
+  fail "a hostile zip: standard output: $(cat "$work/evil.out")"
 fi
 
 # ---- brask-tool.exe dump -------------------------------------------------------------------------

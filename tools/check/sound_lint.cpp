@@ -13,6 +13,7 @@
 #include "audio/sound_voice.h"
 #include "files/files.h"
 #include "game/castle_layout.h"
+#include "tools/check/cut_short.h"
 
 namespace brask::check {
 
@@ -72,6 +73,14 @@ std::optional<SoundLevel> measure(const fs::path& path) {
     return level;
 }
 
+// What `framing` finds wrong with the file, read as the game would read it (nothing when it would not).
+std::optional<std::string> cutShort(const std::string& path, std::uint64_t limit,
+                                    std::optional<std::string> (*framing)(std::span<const std::uint8_t>)) {
+    std::string bytes;
+    if (files::readWholeFile(path, static_cast<std::size_t>(limit), bytes) != files::ReadResult::ok) return std::nullopt;
+    return framing({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
 }  // namespace
 
 std::optional<std::string> levelProblem(const SoundLevel& level) {
@@ -91,6 +100,8 @@ void checkTuneAndSounds(const std::string& castleDirectory, std::vector<Warning>
     const std::string tune(layout::musicName);
     if (files::isReadableRegularFile((directory / tune).string()) && !audio::MusicModule::load((directory / tune).string())) {
         warnings.push_back({tune, 0, "libopenmpt cannot load it as a module: the game plays without music"});
+    } else if (auto problem = cutShort((directory / tune).string(), audio::MusicModule::largestModuleBytes, moduleCutShort)) {
+        warnings.push_back({tune, 0, std::move(*problem)});
     }
     std::error_code error;
     std::vector<fs::path> sounds;
@@ -100,7 +111,9 @@ void checkTuneAndSounds(const std::string& castleDirectory, std::vector<Warning>
     std::sort(sounds.begin(), sounds.end());
     for (const fs::path& sound : sounds) {
         const std::string name = std::string(layout::soundDirName) + "/" + sound.filename().string();
-        if (const auto level = measure(sound)) {
+        if (auto problem = cutShort(sound.string(), audio::SoundVoice::largestSoundBytes, oggCutShort)) {
+            warnings.push_back({name, 0, std::move(*problem)});
+        } else if (const auto level = measure(sound)) {
             if (auto problem = levelProblem(*level)) warnings.push_back({name, 0, std::move(*problem)});
         }
     }

@@ -1,5 +1,5 @@
 // The castle's tune and sounds as the player would hear them: a tune libopenmpt cannot load (the
-// game then plays without music), and sounds that are silent or clip. Reads the files; any thread.
+// game then plays without music), tunes and sounds cut short, and sounds that are silent or clip. Reads the files; any thread.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,7 @@
 // The castle brask-tool new writes for an author to start from: a few cells, a sign, a door opened
 // with a letter, a trap and the way out, with comments on every field. game.txt has no comment
 // syntax of its own, so the comments are the separator lines, which the game reads and ignores.
+// They also say that the game's fixed welcome, shown wherever no spot matches, names Castle Brask.
 #pragma once
 
 #include <string_view>
@@ -46,7 +47,8 @@ inline constexpr std::string_view starterGameText =
     "1,1,n,x,fanfare\n"
     "The gate has heard the right letter: you are free to go. You have escaped!^"
     "Press Escape to leave, or explore on.\n"
-    "--\n"
+    "-- Where no spot matches, the panel shows the game's fixed welcome, which names Castle Brask in every "
+    "castle: put a _ spot wherever that welcome would be wrong for yours.\n"
     "1,1,n,_,-\n"
     "A portcullis, and daylight beyond it. Beside it a slot waits for a letter.\n";
 

@@ -76,6 +76,20 @@ bool markFromName(std::string_view name, Mark& mark) {
     return true;
 }
 
+std::optional<std::string> readTitle(std::string_view text) {
+    std::optional<std::string> title;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        const std::size_t comma = line.find(',');
+        if (comma != std::string_view::npos && trimmed(line.substr(0, comma)) == titleField) {
+            title = std::string(trimmed(line.substr(comma + 1)));
+        }
+    }
+    return title;
+}
+
 Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkProblem>& problems) {
     Marks marks;
     int lineNumber = 0;
@@ -86,6 +100,7 @@ Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkPro
         ++lineNumber;
         if (line.empty() || line[0] == '#') continue;
         const auto fields = splitFields(line);
+        if (fields[0] == titleField) continue;
         WallKey key{};
         Mark mark{};
         if (fields.size() < 4 || !readNumber(fields[0], key.y) || !readNumber(fields[1], key.x) ||

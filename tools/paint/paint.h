@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -94,10 +95,15 @@ struct MarkProblem {
 };
 
 // paint.txt: one mark per line, "row,column,facing,name[,label]" (the facing a letter n, w, s or e,
-// as in game.txt's records; the label in the font's characters, commas included); blank lines and
-// lines starting with "#" are skipped. Marks on walls that are
-// not there (an open side, outside the grid) are reported and left out.
+// as in game.txt's records; the label in the font's characters, commas included); blank lines,
+// lines starting with "#" and the title line are skipped. Marks on walls that are not there (an
+// open side, outside the grid) are reported and left out.
 Marks readMarks(std::string_view text, const MazeGrid& grid, std::vector<MarkProblem>& problems);
+
+// The castle's name for its title picture, from paint.txt's line "title,NAME" (the last such line);
+// none when there is no such line.
+inline constexpr std::string_view titleField = "title";
+std::optional<std::string> readTitle(std::string_view text);
 
 // ---- pictures ---------------------------------------------------------------------------------
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+
+#include "game/castle_layout.h"
 
 namespace brask::soundgen {
 
@@ -134,13 +137,17 @@ Sound splashSound() {
     return sound;
 }
 
+// In the order of the names' list.
+using layout::builtInSoundNames;
 constexpr CastleSound sounds[] = {
-    {"die", "a fall, the sound of fatal spots without their own", fallSound},
-    {"creak", "an old door", creakSound},
-    {"trap", "blades springing out of their slots", bladeSound},
-    {"fanfare", "the way out", fanfareSound},
-    {"splash", "a pebble falling into deep water, far below", splashSound},
+    {builtInSoundNames[0], "a fall, the sound of fatal spots without their own", fallSound},
+    {builtInSoundNames[1], "an old door", creakSound},
+    {builtInSoundNames[2], "blades springing out of their slots", bladeSound},
+    {builtInSoundNames[3], "the way out", fanfareSound},
+    {builtInSoundNames[4], "a pebble falling into deep water, far below", splashSound},
 };
+static_assert(std::size(sounds) == std::size(builtInSoundNames), "a recipe for every built-in sound");
+static_assert(builtInSoundNames[0] == layout::deathSoundName);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ struct CastleSound {
     Sound (*make)();
 };
 
-// die, creak, trap, fanfare, splash: mono, 44,100 Hz, peaks below full scale, each within a few
+// One for each of layout::builtInSoundNames, in that order: mono, 44,100 Hz, peaks below full scale, each within a few
 // decibels of the castle tune's loudness.
 std::span<const CastleSound> castleSounds();
 

@@ -5,22 +5,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "files/files.h"
 
 namespace brask::files {
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
-
-void ReadOnlyFile::close() {
+void ReadOnlyFile::closeOnDisk() {
     if (handle_ != closedHandle) ::close(static_cast<int>(handle_));
     handle_ = closedHandle;
-    size_ = 0;
 }
 
-bool ReadOnlyFile::open(const std::string& path) {
-    close();
+bool ReadOnlyFile::openOnDisk(const std::string& path) {
     // O_NONBLOCK lets a FIFO open at once (without it the open waits for a writer); the type check
     // on the opened descriptor then refuses it. Reads from a regular file never block either way.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -35,7 +32,26 @@ bool ReadOnlyFile::open(const std::string& path) {
     return true;
 }
 
-std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
+OpenProblem detail::whyCannotOpenOnDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        return {error == ENOENT, std::strerror(error)};
+    }
+    struct stat status {};
+    OpenProblem problem;
+    if (::fstat(fd, &status) != 0) {
+        problem.reason = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        problem.reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+        problem.reason = "not a regular file";
+    }
+    ::close(fd);
+    return problem;
+}
+
+std::size_t ReadOnlyFile::readOnDisk(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
     constexpr auto largestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     // One pread moves at most about 2 GB on Linux; larger requests are simply continued.
     std::size_t got = 0;

@@ -6,6 +6,6 @@
 
 namespace brask::files {
 
-std::uint64_t ReadOnlyFile::dataFrom(std::uint64_t offset) const { return std::min(offset, size_); }
+std::uint64_t ReadOnlyFile::dataOnDiskFrom(std::uint64_t offset) const { return std::min(offset, size_); }
 
 }  // namespace brask::files

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
+#include "files/win32/system_message.h"
 #include "files/win32/text_mode.h"
 
 namespace brask::files {
@@ -17,16 +19,30 @@ HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 }  // namespace
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
-
-void ReadOnlyFile::close() {
-    if (handle_ != closedHandle) CloseHandle(handleOf(handle_));
-    handle_ = closedHandle;
-    size_ = 0;
+// The system's own words for an error code, without the line end it ends them with.
+std::string systemMessage(unsigned long error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message;
 }
 
-bool ReadOnlyFile::open(const std::string& path) {
-    close();
+namespace {
+
+}  // namespace
+
+void ReadOnlyFile::closeOnDisk() {
+    if (handle_ != closedHandle) CloseHandle(handleOf(handle_));
+    handle_ = closedHandle;
+}
+
+bool ReadOnlyFile::openOnDisk(const std::string& path) {
     // Directories fail CreateFile without FILE_FLAG_BACKUP_SEMANTICS; pipes and devices are
     // refused by the type check.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -42,7 +58,20 @@ bool ReadOnlyFile::open(const std::string& path) {
     return true;
 }
 
-std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
+OpenProblem detail::whyCannotOpenOnDisk(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND, systemMessage(error)};
+    }
+    OpenProblem problem;
+    if (GetFileType(file) != FILE_TYPE_DISK) problem.reason = "not a regular file";
+    CloseHandle(file);
+    return problem;
+}
+
+std::size_t ReadOnlyFile::readOnDisk(std::uint64_t offset, std::uint8_t* into, std::size_t bytes) {
     std::size_t got = 0;
     while (handle_ != closedHandle && got < bytes) {
         OVERLAPPED at{};
@@ -57,7 +86,7 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::uint8_t* into, std::
 }
 
 // Sparse files are not looked into here: everything counts as data.
-std::uint64_t ReadOnlyFile::dataFrom(std::uint64_t offset) const { return std::min(offset, size_); }
+std::uint64_t ReadOnlyFile::dataOnDiskFrom(std::uint64_t offset) const { return std::min(offset, size_); }
 
 // Text mode as the system's C library reads it: CR LF arrives as LF, and a byte 26 ends the data.
 std::size_t TextFile::read(std::uint8_t* into, std::size_t bytes) {

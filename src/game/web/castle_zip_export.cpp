@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/web/castle_zip.h"
+#include "game/castle_zip.h"
 
 namespace {
 

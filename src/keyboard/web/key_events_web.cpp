@@ -10,12 +10,14 @@ namespace brask::webkeys {
 namespace {
 
 // Returning true makes the browser drop its own action for the key: a key the game takes must not
-// scroll the page, move the focus or reload it. Keys the game ignores keep theirs (F11, F12, ...).
+// scroll the page or reload it. Keys the game ignores keep theirs (F11, F12, ...), and Tab still
+// moves the focus (keepsBrowserAction).
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
-    const KeyCode code = translateKey({event->key, event->code, event->ctrlKey != 0, event->altKey != 0});
+    const KeyDown down{event->key, event->code, event->ctrlKey != 0, event->altKey != 0};
+    const KeyCode code = translateKey(down);
     if (code == 0) return EM_FALSE;
     postKey(code);
-    return EM_TRUE;
+    return keepsBrowserAction(down) ? EM_FALSE : EM_TRUE;
 }
 
 }  // namespace

@@ -85,4 +85,6 @@ KeyCode translateKey(const KeyDown& event) {
     return 0;
 }
 
+bool keepsBrowserAction(const KeyDown& event) { return event.key == "Tab" && !event.ctrl && !event.alt; }
+
 }  // namespace brask::webkeys

@@ -23,4 +23,9 @@ struct KeyDown {
 // The code to post, 0 for nothing. Alt+Return gives 0: the page keeps it for full screen.
 KeyCode translateKey(const KeyDown& event);
 
+// Whether the browser keeps its own action for a key the game takes too: Tab (with or without
+// Shift) still moves the focus, so that the page's buttons can be reached from the keyboard, as a
+// screen reader's user needs. No castle can ask for Tab (its spots name small letters).
+bool keepsBrowserAction(const KeyDown& event);
+
 }  // namespace brask::webkeys

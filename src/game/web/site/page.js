@@ -65,7 +65,9 @@ function toggleFullScreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen();
   } else {
-    stage.requestFullscreen().catch(() => {});
+    // With touch controls shown (touch.js) they go to full screen with the picture.
+    const touch = document.body.classList.contains('touch');
+    (touch ? document.getElementById('play') : stage).requestFullscreen().catch(() => {});
   }
 }
 

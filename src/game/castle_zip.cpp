@@ -1,8 +1,9 @@
 // The zip format's directory (APPNOTE 4.3): the end record, the central directory's records and each
 // entry's local header, read with every offset and length checked against the bytes given. Only
 // what a castle needs is accepted: stored or deflated entries, no encryption, no ZIP64 (a castle's
-// files are far below 4 GB, so a ZIP64 size is refused as too large).
-#include "game/web/castle_zip.h"
+// files are far below 4 GB, so a ZIP64 size is refused as too large). Entries are unpacked by the
+// files layer's deflate decoder, into exactly the room their stated size gives.
+#include "game/castle_zip.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "audio/music_module.h"
 #include "audio/sound_voice.h"
 #include "display/bitmap_format.h"
+#include "files/inflate.h"
 #include "game/castle_layout.h"
 
 namespace brask::castlezip {
@@ -117,6 +119,48 @@ std::string castleFolder(const std::vector<RawEntry>& raw) {
 
 std::string sizeText(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// A name from the zip inside a one-line message: at most 80 bytes, control bytes as "?".
+std::string shown(std::string_view name) {
+    std::string text(name.substr(0, 80));
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
+Unpacked refuseUnpacking(std::string why) {
+    Unpacked unpacked;
+    unpacked.error = std::move(why);
+    return unpacked;
+}
+
+// The entry's bytes into `data`, or why they cannot be had.
+std::string unpackEntry(std::span<const std::uint8_t> zip, const Entry& entry, std::vector<std::uint8_t>& data) {
+    const std::span<const std::uint8_t> packed = zip.subspan(entry.dataOffset, entry.packedBytes);
+    if (entry.method == Method::stored) {
+        data.assign(packed.begin(), packed.end());
+    } else {
+        // Deflate unpacks to at most 1032 times its size (a 258-byte match in every two bits): a
+        // few packed bytes that claim megabytes reserve no more than they can give.
+        constexpr std::uint64_t deflateMostGrowth = 1032;
+        data.reserve(std::min(entry.bytes, entry.packedBytes * deflateMostGrowth + 258));
+        const files::InflateResult result = files::inflateRaw(packed, entry.bytes, data);
+        switch (result.status) {
+            case files::InflateStatus::ok:
+                break;
+            case files::InflateStatus::tooLarge:
+                return shown(entry.name) + " in this zip unpacks to more than the zip says (" +
+                       std::to_string(entry.bytes) + " bytes): refused.";
+            case files::InflateStatus::cutShort:
+            case files::InflateStatus::damaged:
+                return "This zip is damaged (" + shown(entry.name) + " cannot be unpacked).";
+        }
+        if (data.size() != entry.bytes) return "This zip is damaged (" + shown(entry.name) + " is shorter than it says).";
+    }
+    if (files::crc32(data) != entry.crc32) return "This zip is damaged (" + shown(entry.name) + " fails its check sum).";
+    return {};
+}
+
 }  // namespace
 
 std::uint64_t castleFileLimit(const std::string& name) {
@@ -167,7 +211,7 @@ Plan readCastleZip(std::span<const std::uint8_t> zip) {
         if (at + recordBytes > directoryEnd) return refuse("This zip is damaged (its directory ends early).");
         entry.name.assign(reinterpret_cast<const char*>(zip.data() + at + centralRecordBytes), nameBytes);
         if (unsafeName(entry.name)) {
-            return refuse("This zip names a file outside its own folder (\"" + entry.name.substr(0, 80) +
+            return refuse("This zip names a file outside its own folder (\"" + shown(entry.name) +
                           "\"); it was not opened.");
         }
         at += recordBytes;
@@ -185,34 +229,35 @@ Plan readCastleZip(std::span<const std::uint8_t> zip) {
         planned.name = entry.name.substr(folder.size());
         const std::uint64_t limit = castleFileLimit(planned.name);
         if (limit == 0) continue;  // not a castle file: ignored
-        if (!names.insert(planned.name).second) return refuse("This zip holds " + planned.name + " twice.");
+        const std::string shownName = shown(planned.name);
+        if (!names.insert(planned.name).second) return refuse("This zip holds " + shownName + " twice.");
         if (entry.bytes == zip64Marker || entry.packedBytes == zip64Marker || entry.localOffset == zip64Marker) {
-            return refuse(planned.name + " in this zip is larger than 4 GB; a castle file may be " + sizeText(limit) + ".");
+            return refuse(shownName + " in this zip is larger than 4 GB; a castle file may be " + sizeText(limit) + ".");
         }
         if (entry.bytes > limit) {
-            return refuse(planned.name + " in this zip unpacks to " + std::to_string(entry.bytes) +
+            return refuse(shownName + " in this zip unpacks to " + std::to_string(entry.bytes) +
                           " bytes; a castle file of its kind may be " + sizeText(limit) + ".");
         }
-        if ((entry.flags & encryptedFlag) != 0) return refuse(planned.name + " in this zip is encrypted.");
+        if ((entry.flags & encryptedFlag) != 0) return refuse(shownName + " in this zip is encrypted.");
         if (entry.method != static_cast<std::uint16_t>(Method::stored) &&
             entry.method != static_cast<std::uint16_t>(Method::deflated)) {
-            return refuse(planned.name + " in this zip is packed in a way the page cannot unpack (method " +
+            return refuse(shownName + " in this zip is packed in a way Brask cannot unpack (method " +
                           std::to_string(entry.method) + "); use Deflate.");
         }
         if (entry.method == static_cast<std::uint16_t>(Method::stored) && entry.packedBytes != entry.bytes) {
-            return refuse("This zip is damaged (" + planned.name + " is stored with two different sizes).");
+            return refuse("This zip is damaged (" + shownName + " is stored with two different sizes).");
         }
         total += entry.bytes;
         if (total > maxTotalBytes) {
             return refuse("This zip's castle files unpack to more than " + sizeText(maxTotalBytes) + ".");
         }
         if (!holds(zip, entry.localOffset, localHeaderBytes) || u32(zip, entry.localOffset) != localSignature) {
-            return refuse("This zip is damaged or cut short (" + planned.name + " is missing).");
+            return refuse("This zip is damaged or cut short (" + shownName + " is missing).");
         }
         planned.dataOffset = std::uint64_t{entry.localOffset} + localHeaderBytes + u16(zip, entry.localOffset + 26) +
                              u16(zip, entry.localOffset + 28);
         if (!holds(zip, planned.dataOffset, entry.packedBytes) || planned.dataOffset + entry.packedBytes > directoryOffset) {
-            return refuse("This zip is damaged or cut short (" + planned.name + " runs past its end).");
+            return refuse("This zip is damaged or cut short (" + shownName + " runs past its end).");
         }
         planned.method = static_cast<Method>(entry.method);
         planned.packedBytes = entry.packedBytes;
@@ -222,6 +267,24 @@ Plan readCastleZip(std::span<const std::uint8_t> zip) {
     }
     plan.ok = true;
     return plan;
+}
+
+std::string zipTooLargeMessage() {
+    return "This zip is larger than " + sizeText(maxZipBytes) + "; a castle is far smaller.";
+}
+
+Unpacked unpackCastleZip(std::span<const std::uint8_t> zip) {
+    const Plan plan = readCastleZip(zip);
+    if (!plan.ok) return refuseUnpacking(plan.error);
+    Unpacked unpacked;
+    for (const Entry& entry : plan.entries) {
+        std::vector<std::uint8_t> data;
+        std::string why = unpackEntry(zip, entry, data);
+        if (!why.empty()) return refuseUnpacking(std::move(why));
+        unpacked.files.emplace(entry.name, std::move(data));
+    }
+    unpacked.ok = true;
+    return unpacked;
 }
 
 }  // namespace brask::castlezip

@@ -2,18 +2,27 @@
 // refused before anything is unpacked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "game/web/castle_zip.h"
-#include "tests/web/zip_writer.h"
+#include "files/inflate.h"
+#include "game/castle_zip.h"
+#include "tests/support/zip_writer.h"
 
 namespace brask {
 namespace {
 
 using castlezip::Plan;
-using testing::ZipEntry;
-using testing::ZipWriter;
+using test::deflateStored;
+using test::ZipEntry;
+using test::ZipWriter;
+
+std::int64_t crcOf(const std::string& data) {
+    return files::crc32(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 Plan planOf(const std::vector<ZipEntry>& entries) {
     const std::vector<std::uint8_t> zip = ZipWriter::write(entries);
@@ -121,6 +130,75 @@ TEST(CastleZip, ClaimedEntryCountBeyondTheDirectoryIsRefused) {
     const Plan plan = castlezip::readCastleZip(zip);
     EXPECT_FALSE(plan.ok);
     EXPECT_NE(plan.error.find("damaged"), std::string::npos) << plan.error;
+}
+
+// Names from a stranger's zip reach the player's terminal or message box: one line, whatever
+// bytes they hold.
+TEST(CastleZip, MessagesAreOneLineWhateverTheNamesHold) {
+    const Plan unsafe = planOf({{"img/../\n\x1b[2Jgame.txt", "1"}});
+    EXPECT_FALSE(unsafe.ok);
+    const Plan twice = planOf({{"img/a\nb.bmp", "1"}, {"img/a\nb.bmp", "2"}});
+    EXPECT_FALSE(twice.ok);
+    for (const std::string& error : {unsafe.error, twice.error}) {
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            << error;
+        EXPECT_NE(error.find('?'), std::string::npos) << error;
+    }
+}
+
+TEST(CastleZipUnpacking, StoredAndDeflatedEntriesBecomeTheCastlesFiles) {
+    const std::string game = "1,0,0,0,0,0\n2,7,0\n";
+    const std::string picture(70000, '\x5A');  // past one stored deflate block: two of them
+    std::string deflatedPicture = deflateStored(picture.substr(0, 65535)) + deflateStored(picture.substr(65535));
+    deflatedPicture[0] = '\0';  // the first block is not the last
+    const std::vector<std::uint8_t> zip = ZipWriter::write({
+        {"castle/game.txt", deflateStored(game), 8, 0, static_cast<std::int64_t>(game.size()), -1, crcOf(game)},
+        {"castle/img/0_0_n.bmp", deflatedPicture, 8, 0, static_cast<std::int64_t>(picture.size()), -1, crcOf(picture)},
+        {"castle/sfx/creak.ogg", "OggS stored"},
+        {"castle/notes.txt", "not a castle file"},
+    });
+    const castlezip::Unpacked castle = castlezip::unpackCastleZip(zip);
+    ASSERT_TRUE(castle.ok) << castle.error;
+    ASSERT_EQ(castle.files.size(), 3u);
+    EXPECT_EQ(textOf(castle.files.at("game.txt")), game);
+    EXPECT_EQ(textOf(castle.files.at("img/0_0_n.bmp")), picture);
+    EXPECT_EQ(textOf(castle.files.at("sfx/creak.ogg")), "OggS stored");
+}
+
+// Whatever the directory promised, an entry is held to it while it is unpacked: the zip is refused
+// as a whole at the first entry that breaks a promise, as the page refuses it.
+TEST(CastleZipUnpacking, EntriesThatBreakTheirPromisesRefuseTheWholeZip) {
+    const std::string text = "A small room.^Nothing moves.";
+    const auto size = static_cast<std::int64_t>(text.size());
+    const std::string damagedStream = "\x07";  // a last block of the reserved type
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"inflates past its stated size (a bomb)", {{"game.txt", deflateStored(text), 8, 0, size - 1, -1, crcOf(text)}},
+         "game.txt in this zip unpacks to more than the zip says (27 bytes): refused."},
+        {"inflates to less than its stated size", {{"game.txt", deflateStored(text), 8, 0, size + 1, -1, crcOf(text)}},
+         "This zip is damaged (game.txt is shorter than it says)."},
+        {"a deflated entry with the wrong check sum", {{"game.txt", deflateStored(text), 8, 0, size, -1, crcOf(text) ^ 1}},
+         "This zip is damaged (game.txt fails its check sum)."},
+        {"a stored entry with the wrong check sum", {{"sfx/a.ogg", text, 0, 0, -1, -1, 12345}},
+         "This zip is damaged (sfx/a.ogg fails its check sum)."},
+        {"a deflate stream no encoder writes", {{"game.txt", damagedStream, 8, 0, size, -1, crcOf(text)}},
+         "This zip is damaged (game.txt cannot be unpacked)."},
+        {"a deflate stream cut short", {{"game.txt", deflateStored(text).substr(0, 20), 8, 0, size, -1, crcOf(text)}},
+         "This zip is damaged (game.txt cannot be unpacked)."},
+        {"a good entry, then a bad one", {{"game.txt", text}, {"img/1_1_n.bmp", "BM", 0, 0, -1, -1, 0}},
+         "This zip is damaged (img/1_1_n.bmp fails its check sum)."},
+        {"a refused plan", {{"game.txt", text}, {"../../.profile", "x"}}, "outside its own folder"},
+    };
+    for (const Case& c : cases) {
+        const castlezip::Unpacked castle = castlezip::unpackCastleZip(ZipWriter::write(c.entries));
+        EXPECT_FALSE(castle.ok) << c.what;
+        EXPECT_TRUE(castle.files.empty()) << c.what;
+        EXPECT_NE(castle.error.find(c.reasonHas), std::string::npos) << c.what << ": " << castle.error;
+    }
 }
 
 }  // namespace
