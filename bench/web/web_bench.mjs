@@ -1,5 +1,7 @@
-// Benchmarks of the browser build in Debian's headless chromium, each as a ratio against a floor
-// measured in the same run on the same plain static server:
+// Benchmarks of the browser build in each browser engine (BRASK_WEB_ENGINES, all three unless
+// told: chromium, firefox-esr, WebKitGTK), each as a ratio against a floor measured in the same run,
+// in the same engine, on the same plain static server, and each engine's figures beside
+// chromium's:
 //   - navigation to the title visible (shown by the page from its own picture while the program
 //     loads, or by the program, whichever is first), against minimal.html drawing one 640 x 480
 //     picture; and to the program's own first frame, when it takes keys itself;
@@ -7,18 +9,20 @@
 //     frame that answers it), against keys.html repainting in the key event itself;
 //   - the sizes of brask.wasm, brask.js and brask.data;
 //   - the audio path's share of one core (the audio callbacks and the decode rounds, timed in the
-//     page) while the tune and four sounds play;
+//     page) while the tune and four sounds play (none where the engine runs no sound here);
 //   - touch to screen on a phone-sized screen (the pad's touch-down to the animation frame after the
 //     answering frame), beside the keyboard's figure and a 60 Hz frame;
 //   - a repeat visit, started from the service worker's cache, to the program's own first frame,
 //     against the one-picture page's repeat visit.
+// WebKit's pages come through the harness's proxy (tests/web/webkit.mjs), its floors too. Touch and
+// repeat visits are measured where the engine can give them (browser.mjs's `lacks`).
 //
 // Usage: node bench/web/web_bench.mjs SITE_DIR CASTLE_DIR      (scripts/bench-web.sh)
 // BRASK_BENCH_ROUNDS: the navigations of each kind (7 when not set).
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {launchBrowser, presentCount, quietCanvas} from '../../tests/web/browser.mjs';
+import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from '../../tests/web/browser.mjs';
 import {buildFolder, serveSite} from '../../tests/web/site_server.mjs';
 
 const [site, castle] = process.argv.slice(2);
@@ -155,15 +159,23 @@ async function audioShare(browser, url) {
 const served = await serveSite(site, {'/bench/minimal.html': fs.readFileSync(path.join(here, 'minimal.html')),
   '/bench/keys.html': fs.readFileSync(path.join(here, 'keys.html')),
   '/bench/title.bmp': fs.readFileSync(path.join(castle, 'img/kestrand.bmp'))});
-const browser = await launchBrowser();
-try {
+
+// A browser context of its own where the engine gives one (no service worker, no cache from an
+// earlier visit), and its closing; else the browser itself, closed by no one here.
+async function freshContext(browser) {
+  if (lacks(browser.engine, 'browserContexts')) return {context: browser, close: async () => {}};
+  const context = await browser.createBrowserContext();
+  return {context, close: () => context.close()};
+}
+
+async function measure(browser) {
   const game = [];
   const program = [];
   const floor = [];
   for (let i = 0; i < rounds; ++i) {
     // A first visit each time: a context of its own, with no service worker from an earlier round.
-    const fresh = await browser.createBrowserContext();
-    const [titleAt, programAt] = await navigation(fresh, served.url + 'index.html', 'Module.braskFirstPresentAt',
+    const fresh = await freshContext(browser);
+    const [titleAt, programAt] = await navigation(fresh.context, served.url + 'index.html', 'Module.braskFirstPresentAt',
       '[Math.min(Module.braskTitleShownAt || Infinity, Module.braskFirstPresentAt), Module.braskFirstPresentAt]');
     await fresh.close();
     game.push(titleAt);
@@ -175,26 +187,59 @@ try {
   const gameKeys = await keyLatency(browser, served.url + 'index.html', walk, true);
   const floorKeys = await keyLatency(browser, served.url + 'bench/keys.html', walk, false);
   const touchWalk = walk.slice(1);
-  const gameTouches = await touchLatency(browser, served.url + 'index.html', touchWalk);
-  const cachedGame = await repeatVisits(browser, served.url + 'index.html', 'Module.braskFirstPresentAt', rounds);
-  const cachedFloor = await repeatVisits(browser, served.url + 'bench/minimal.html', 'window.firstPictureAt', rounds);
-  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
-    [name, fs.statSync(path.join(site, buildFolder(site), name)).size]));
-  const share = await audioShare(browser, served.url + 'index.html');
-  const report = {
+  const noTouch = lacks(browser.engine, 'touch');
+  const gameTouches = noTouch ? null : await touchLatency(browser, served.url + 'index.html', touchWalk);
+  const noRepeat = lacks(browser.engine, 'browserContexts');
+  const cachedGame = noRepeat ? null :
+    await repeatVisits(browser, served.url + 'index.html', 'Module.braskFirstPresentAt', rounds);
+  const cachedFloor = noRepeat ? null :
+    await repeatVisits(browser, served.url + 'bench/minimal.html', 'window.firstPictureAt', rounds);
+  const silent = lacks(browser.engine, 'sound');
+  return {
+    version: await browser.version(),
     navigationMs: {game: median(game), onePicture: median(floor), ratio: median(game) / median(floor),
       programsFirstFrame: median(program), programRatio: median(program) / median(floor)},
     keyToScreenMs: {game: median(gameKeys.slice(1)), repaintOnKey: median(floorKeys.slice(1)),
       ratio: median(gameKeys.slice(1)) / median(floorKeys.slice(1)), frameMs: 1000 / 60},
-    touchToScreenMs: {game: median(gameTouches), keyboard: median(gameKeys.slice(1)),
+    touchToScreenMs: noTouch ? {none: noTouch} : {game: median(gameTouches), keyboard: median(gameKeys.slice(1)),
       ratioToKeyboard: median(gameTouches) / median(gameKeys.slice(1)), frameMs: 1000 / 60},
-    repeatVisitMs: {programsFirstFrame: median(cachedGame), onePicture: median(cachedFloor),
-      ratio: median(cachedGame) / median(cachedFloor)},
-    sizes,
-    audioShareOfOneCore: share,
+    repeatVisitMs: noRepeat ? {none: noRepeat} : {programsFirstFrame: median(cachedGame),
+      onePicture: median(cachedFloor), ratio: median(cachedGame) / median(cachedFloor)},
+    audioShareOfOneCore: silent ? {none: silent} : await audioShare(browser, served.url + 'index.html'),
   };
+}
+
+// An engine's figure against chromium's, where both have it.
+function besideChromium(figures, chromium) {
+  const ratio = (a, b) => (typeof a === 'number' && typeof b === 'number' ? a / b : null);
+  return {
+    title: ratio(figures.navigationMs.game, chromium.navigationMs.game),
+    titleRatio: ratio(figures.navigationMs.ratio, chromium.navigationMs.ratio),
+    programsFirstFrame: ratio(figures.navigationMs.programsFirstFrame, chromium.navigationMs.programsFirstFrame),
+    keyToScreen: ratio(figures.keyToScreenMs.game, chromium.keyToScreenMs.game),
+    keyToScreenRatio: ratio(figures.keyToScreenMs.ratio, chromium.keyToScreenMs.ratio),
+  };
+}
+
+try {
+  const engines = {};
+  for (const engine of enginesToTest()) {
+    const browser = await launchEngine(engine);
+    try {
+      engines[engine] = await measure(browser);
+    } finally {
+      await browser.close();
+    }
+  }
+  const sizes = Object.fromEntries(['brask.wasm', 'brask.js', 'brask.data'].map((name) =>
+    [name, fs.statSync(path.join(site, buildFolder(site), name)).size]));
+  const report = {engines, sizes};
+  if (engines.chromium) {
+    report.besideChromium = Object.fromEntries(Object.entries(engines).filter(([name]) => name !== 'chromium')
+      .map(([name, figures]) => [name, besideChromium(figures, engines.chromium)]));
+  }
   console.log(JSON.stringify(report, null, 2));
 } finally {
-  await browser.close();
   served.server.close();
 }
+

@@ -1,12 +1,13 @@
 // Castles other than the sample in the browser: by ?castle=, through the file inputs, dropped on the
-// page, and hostile zips refused with a message while the sample castle stays playable.
-import {after, before, test} from 'node:test';
+// page, and hostile zips refused with a message while the sample castle stays playable; in each
+// browser engine (BRASK_WEB_ENGINES).
+import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
+import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 import {castleEntries, makeZip} from './zips.mjs';
 
@@ -44,11 +45,9 @@ before(async () => {
   served = await serveSite(site, {
     '/castles/other.zip': makeZip(castleEntries(otherCastle, 'other/')),
   });
-  browser = await launchBrowser();
 });
 
-after(async () => {
-  await browser?.close();
+after(() => {
   served?.server.close();
   fs.rmSync(work, {recursive: true, force: true});
 });
@@ -65,90 +64,46 @@ async function message(page) {
   return page.$eval('#message', (element) => element.classList.contains('shown') ? element.textContent : '');
 }
 
-test('a castle zip named by ?castle= is played', async () => {
-  const page = await browser.newPage();
-  await page.goto(served.url + 'index.html?castle=castles/other.zip');
-  assert.deepEqual(await firstView(page), otherFrames[1]);
-  assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
-  assert.equal(await message(page), '');
-  await page.close();
-});
-
-test('a castle from another site is refused and the sample is played', async () => {
-  const page = await browser.newPage();
-  await page.goto(served.url + 'index.html?castle=' + encodeURIComponent('http://example.invalid/c.zip'));
-  assert.deepEqual(await firstView(page), sampleFrames[1]);
-  assert.match(await message(page), /can only come from this site/);
-  await page.close();
-});
-
-test('a castle zip opened through the file input restarts the game on it', async () => {
-  const zip = path.join(work, 'picked.zip');
-  fs.writeFileSync(zip, makeZip(castleEntries(otherCastle)));
-  const page = await browser.newPage();
-  await page.goto(served.url + 'index.html');
-  await quietCanvas(page);
-  const input = await page.$('#zip-input');
-  await Promise.all([page.waitForNavigation(), input.uploadFile(zip)]);
-  assert.deepEqual(await firstView(page), otherFrames[1]);
-  assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
-  // Back to the sample.
-  await Promise.all([page.waitForNavigation(), page.click('#sample')]);
-  assert.deepEqual(await firstView(page), sampleFrames[1]);
-  await page.close();
-});
-
-// A drop as the browser makes it from the desktop: drag events carrying file paths, from which
-// Chromium builds the page's DataTransfer, with a directory entry for a folder.
-async function dropOnPage(page, ...files) {
-  const session = await page.createCDPSession();
-  const data = {items: [], files, dragOperationsMask: 1};
-  for (const type of ['dragEnter', 'dragOver', 'drop']) {
-    await session.send('Input.dispatchDragEvent', {type, x: 320, y: 240, data});
+// A drop as the browser makes it from the desktop: in Chromium, drag events carrying file paths
+// through the DevTools protocol, from which it builds the page's DataTransfer, with a directory
+// entry for a folder. Elsewhere the nearest there is: a DataTransfer made in the page holding the
+// files (plain files only), dropped on the document.
+async function dropOnPage(t, page, ...files) {
+  const without = lacks(browser.engine, 'devtools');
+  if (!without) {
+    const session = await page.createCDPSession();
+    const data = {items: [], files, dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await session.send('Input.dispatchDragEvent', {type, x: 320, y: 240, data});
+    }
+    await session.detach();
+    return;
   }
-  await session.detach();
+  t.diagnostic(`dropped as a DataTransfer made in the page, not from the desktop: ${without}`);
+  const given = files.map((file) => ({name: path.basename(file), bytes: fs.readFileSync(file).toString('base64')}));
+  await page.evaluate((given) => {
+    const transfer = new DataTransfer();
+    for (const {name, bytes} of given) {
+      const text = atob(bytes);
+      const data = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) data[i] = text.charCodeAt(i);
+      transfer.items.add(new File([data], name));
+    }
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      document.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    }
+  }, given);
 }
 
+// Each with what it needs of the engine, if anything.
 const givenCastles = [
-  ['a castle folder opened through the folder input',
-    async (page) => (await page.$('#folder-input')).uploadFile(otherCastle)],
-  ['a castle zip dropped on the page', (page) => dropOnPage(page, path.join(work, 'dropped.zip'))],
-  ['a castle folder dropped on the page', (page) => dropOnPage(page, otherCastle)],
-  ['a castle\'s game.txt, img and sfx dropped together',
-    (page) => dropOnPage(page, ...['game.txt', 'img', 'sfx'].map((name) => path.join(otherCastle, name)))],
+  ['a castle folder opened through the folder input', 'folderInput',
+    async (t, page) => (await page.$('#folder-input')).uploadFile(otherCastle)],
+  ['a castle zip dropped on the page', null, (t, page) => dropOnPage(t, page, path.join(work, 'dropped.zip'))],
+  ['a castle folder dropped on the page', 'dropFolder', (t, page) => dropOnPage(t, page, otherCastle)],
+  ['a castle\'s game.txt, img and sfx dropped together', 'dropFolder',
+    (t, page) => dropOnPage(t, page, ...['game.txt', 'img', 'sfx'].map((name) => path.join(otherCastle, name)))],
 ];
-
-for (const [what, give] of givenCastles) {
-  test(`${what} restarts the game on it`, async () => {
-    fs.writeFileSync(path.join(work, 'dropped.zip'), makeZip(castleEntries(otherCastle)));
-    const page = await browser.newPage();
-    await page.goto(served.url + 'index.html');
-    assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
-    await Promise.all([page.waitForNavigation(), give(page)]);
-    assert.deepEqual(await quietCanvas(page), otherFrames[0], 'the given castle\'s title');
-    const presents = await presentCount(page);
-    await page.keyboard.press('Enter');
-    assert.deepEqual(await quietCanvas(page, presents), otherFrames[1]);
-    assert.equal(await message(page), '');
-    await page.close();
-  });
-}
-
-test('a dropped file that is no castle gives its message and the sample still plays', async () => {
-  const notes = path.join(work, 'notes.txt');
-  fs.writeFileSync(notes, 'Not a castle, just some notes.\n');
-  const page = await browser.newPage();
-  await page.goto(served.url + 'index.html');
-  await quietCanvas(page);
-  await dropOnPage(page, notes);
-  await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
-  assert.match(await message(page), /not a zip file/);
-  assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
-  const presents = await presentCount(page);
-  await page.keyboard.press('Enter');
-  assert.deepEqual(await quietCanvas(page, presents), sampleFrames[1]);
-  await page.close();
-});
 
 const zeros = (n) => Buffer.alloc(n);
 const hostile = [
@@ -163,35 +118,110 @@ const hostile = [
     claimedBytes: 0xFFFFFFFF, claimedPacked: 0xFFFFFFFF}]), /larger than 4 GB/],
 ];
 
-for (const [what, build, expected] of hostile) {
-  test(`${what} is refused with a message and the sample still plays`, async () => {
-    const zip = path.join(work, 'hostile.zip');
-    fs.writeFileSync(zip, build());
+for (const engine of enginesToTest()) describe(engine, () => {
+  before(async () => { browser = await launchEngine(engine); });
+  after(() => browser?.close());
+
+  test('a castle zip named by ?castle= is played', async () => {
+    const page = await browser.newPage();
+    await page.goto(served.url + 'index.html?castle=castles/other.zip');
+    assert.deepEqual(await firstView(page), otherFrames[1]);
+    assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
+    assert.equal(await message(page), '');
+    await page.close();
+  });
+
+  test('a castle from another site is refused and the sample is played', async () => {
+    const page = await browser.newPage();
+    await page.goto(served.url + 'index.html?castle=' + encodeURIComponent('http://example.invalid/c.zip'));
+    assert.deepEqual(await firstView(page), sampleFrames[1]);
+    assert.match(await message(page), /can only come from this site/);
+    await page.close();
+  });
+
+  test('a castle zip opened through the file input restarts the game on it', async () => {
+    const zip = path.join(work, 'picked.zip');
+    fs.writeFileSync(zip, makeZip(castleEntries(otherCastle)));
     const page = await browser.newPage();
     await page.goto(served.url + 'index.html');
     await quietCanvas(page);
-    await (await page.$('#zip-input')).uploadFile(zip);
-    await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'), {timeout: 60000});
-    assert.match(await message(page), expected);
-    const {JSHeapUsedSize} = await page.metrics();
-    assert.ok(JSHeapUsedSize < 300 * 1024 * 1024, `page heap ${JSHeapUsedSize} bytes after the zip`);
+    const input = await page.$('#zip-input');
+    await Promise.all([page.waitForNavigation(), input.uploadFile(zip)]);
+    assert.deepEqual(await firstView(page), otherFrames[1]);
+    assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
+    // Back to the sample.
+    await Promise.all([page.waitForNavigation(), page.click('#sample')]);
+    assert.deepEqual(await firstView(page), sampleFrames[1]);
+    await page.close();
+  });
+
+  for (const [what, needs, give] of givenCastles) {
+    test(`${what} restarts the game on it`, {skip: (needs && lacks(engine, needs)) || false}, async (t) => {
+      fs.writeFileSync(path.join(work, 'dropped.zip'), makeZip(castleEntries(otherCastle)));
+      const page = await browser.newPage();
+      await page.goto(served.url + 'index.html');
+      assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
+      await Promise.all([page.waitForNavigation(), give(t, page)]);
+      assert.deepEqual(await quietCanvas(page), otherFrames[0], 'the given castle\'s title');
+      const presents = await presentCount(page);
+      await page.keyboard.press('Enter');
+      assert.deepEqual(await quietCanvas(page, presents), otherFrames[1]);
+      assert.equal(await message(page), '');
+      await page.close();
+    });
+  }
+
+  test('a dropped file that is no castle gives its message and the sample still plays',
+    {skip: lacks(engine, 'dropNoCastle') || false}, async (t) => {
+    const notes = path.join(work, 'notes.txt');
+    fs.writeFileSync(notes, 'Not a castle, just some notes.\n');
+    const page = await browser.newPage();
+    await page.goto(served.url + 'index.html');
+    await quietCanvas(page);
+    await dropOnPage(t, page, notes);
+    await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
+    assert.match(await message(page), /not a zip file/);
+    assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
     const presents = await presentCount(page);
     await page.keyboard.press('Enter');
     assert.deepEqual(await quietCanvas(page, presents), sampleFrames[1]);
     await page.close();
   });
-}
 
-test('a zip without game.txt gives the desktop\'s message in the page', async () => {
-  const zip = path.join(work, 'nogame.zip');
-  fs.writeFileSync(zip, makeZip(castleEntries(sample).filter((entry) => entry.name !== 'game.txt')));
-  const page = await browser.newPage();
-  await page.goto(served.url + 'index.html');
-  await quietCanvas(page);
-  await Promise.all([page.waitForNavigation(), (await page.$('#zip-input')).uploadFile(zip)]);
-  await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
-  assert.match(await message(page), /Can't locate game file!/);
-  await Promise.all([page.waitForNavigation(), page.click('#sample')]);
-  assert.deepEqual(await firstView(page), sampleFrames[1]);
-  await page.close();
+  for (const [what, build, expected] of hostile) {
+    test(`${what} is refused with a message and the sample still plays`, async (t) => {
+      const zip = path.join(work, 'hostile.zip');
+      fs.writeFileSync(zip, build());
+      const page = await browser.newPage();
+      await page.goto(served.url + 'index.html');
+      await quietCanvas(page);
+      await (await page.$('#zip-input')).uploadFile(zip);
+      await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'), {timeout: 60000});
+      assert.match(await message(page), expected);
+      if (lacks(engine, 'devtools')) {
+        t.diagnostic(`the page's heap is not measured: ${lacks(engine, 'devtools')}`);
+      } else {
+        const {JSHeapUsedSize} = await page.metrics();
+        assert.ok(JSHeapUsedSize < 300 * 1024 * 1024, `page heap ${JSHeapUsedSize} bytes after the zip`);
+      }
+      const presents = await presentCount(page);
+      await page.keyboard.press('Enter');
+      assert.deepEqual(await quietCanvas(page, presents), sampleFrames[1]);
+      await page.close();
+    });
+  }
+
+  test('a zip without game.txt gives the desktop\'s message in the page', async () => {
+    const zip = path.join(work, 'nogame.zip');
+    fs.writeFileSync(zip, makeZip(castleEntries(sample).filter((entry) => entry.name !== 'game.txt')));
+    const page = await browser.newPage();
+    await page.goto(served.url + 'index.html');
+    await quietCanvas(page);
+    await Promise.all([page.waitForNavigation(), (await page.$('#zip-input')).uploadFile(zip)]);
+    await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
+    assert.match(await message(page), /Can't locate game file!/);
+    await Promise.all([page.waitForNavigation(), page.click('#sample')]);
+    assert.deepEqual(await firstView(page), sampleFrames[1]);
+    await page.close();
+  });
 });
