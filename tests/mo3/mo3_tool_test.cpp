@@ -89,7 +89,7 @@ TEST(Mo3Tool, RefusalsExitNonZeroWithAReason) {
         {"bad note", "tone '" + dir.str() + "/t.mo3' C-4 X-9", 2, "not a note: X-9"},
         {"257 rows", "tone '" + dir.str() + "/t.mo3'" + tooLong, 1, "pattern 0 rows is 257, must be 1..256"},
         {"unwritable", "tune '" + dir.str() + "/missing/dir/t.mo3'", 1, "cannot write"},
-        {"missing file", "info '" + dir.str() + "/none.mo3'", 1, "cannot open"},
+        {"missing file", "info '" + dir.str() + "/none.mo3'", 1, "cannot read"},
         {"not a module", "info '" + notModule + "'", 1, "libopenmpt cannot load it"},
     };
     for (const Case& item : cases) {
