@@ -233,30 +233,37 @@ else
   fail "no audio came out of brask.exe"
 fi
 
+# Waits for the game's message box (a window named brask), keeps its picture in SHOT and answers it
+# with Return, then waits for PID to end. Sets box_seen (yes or no) and box_status (PID's status).
+answer_message_box() {  # PID SHOT
+  local pid=$1 shot_file=$2 box=""
+  box_seen=no
+  box_status=0
+  for _ in $(seq 1 100); do
+    box=$(xdotool search --name '^brask$' 2>/dev/null | head -n 1 || true)
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  if [ -n "$box" ]; then
+    box_seen=yes
+    shot "$wine_display" "$shot_file"
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$box" 2>/dev/null || true
+    xdotool key Return
+  fi
+  timeout 30 tail --pid="$pid" -f /dev/null || kill "$pid" 2>/dev/null || true
+  wait "$pid" || box_status=$?
+}
+
 # ---- without game.txt -----------------------------------------------------------------------------
 rm "$work/win/game.txt"
 wine "$work/win/brask.exe" >"$work/missing.out" 2>/dev/null &
 missing_pid=$!
 pids+=($missing_pid)
-box=""
-for _ in $(seq 1 100); do
-  box=$(xdotool search --name '^brask$' 2>/dev/null | head -n 1 || true)
-  [ -n "$box" ] && break
-  sleep 0.2
-done
-if [ -n "$box" ]; then
-  pass "a message box tells that game.txt is missing"
-  shot "$wine_display" "$artefacts/wine-missing-game-file.png"
-  eval "$(xdotool getwindowgeometry --shell "$box")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus "$box" 2>/dev/null || true
-  xdotool key Return
-else
-  fail "no message box for the missing game.txt"
-fi
-status=0
-timeout 30 tail --pid="$missing_pid" -f /dev/null || kill "$missing_pid" 2>/dev/null || true
-wait "$missing_pid" || status=$?
+answer_message_box "$missing_pid" "$artefacts/wine-missing-game-file.png"
+if [ "$box_seen" = yes ]; then pass "a message box tells that game.txt is missing"; else fail "no message box for the missing game.txt"; fi
+status=$box_status
 if [ "$status" = 1 ]; then pass "a missing game.txt ends with status 1"; else fail "a missing game.txt: status $status"; fi
 if grep -q "Can't locate game file!" "$work/missing.out"; then
   pass "the line reached standard output too"
@@ -292,25 +299,9 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("../
 wine "$win_build/castle/brask.exe" "Z:$zip_dir/evil.zip" >"$work/evil.out" 2>/dev/null &
 evil_pid=$!
 pids+=($evil_pid)
-box=""
-for _ in $(seq 1 100); do
-  box=$(xdotool search --name '^brask$' 2>/dev/null | head -n 1 || true)
-  [ -n "$box" ] && break
-  sleep 0.2
-done
-if [ -n "$box" ]; then
-  pass "a hostile zip: a message box says why"
-  shot "$wine_display" "$artefacts/wine-hostile-zip.png"
-  eval "$(xdotool getwindowgeometry --shell "$box")"
-  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  xdotool windowfocus "$box" 2>/dev/null || true
-  xdotool key Return
-else
-  fail "a hostile zip: no message box"
-fi
-status=0
-timeout 30 tail --pid="$evil_pid" -f /dev/null || kill "$evil_pid" 2>/dev/null || true
-wait "$evil_pid" || status=$?
+answer_message_box "$evil_pid" "$artefacts/wine-hostile-zip.png"
+if [ "$box_seen" = yes ]; then pass "a hostile zip: a message box says why"; else fail "a hostile zip: no message box"; fi
+status=$box_status
 if [ "$status" = 1 ]; then pass "a hostile zip ends with status 1"; else fail "a hostile zip: status $status"; fi
 if [ "$(tr -d '\r' <"$work/evil.out")" = "Z:$zip_dir/evil.zip: This zip names a file outside its own folder (\"../game.txt\"); it was not opened." ]; then
   pass "a hostile zip: its one line on standard output"
