@@ -80,19 +80,35 @@ function startProxy(headScripts) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// The driver's /status, or null while nothing listens on the port. Node's own http, not fetch: the
+// web stage's environment turns fetch off for emscripten's sake.
+function driverStatus(port) {
+  return new Promise((resolve, reject) => {
+    const request = http.get({host: '127.0.0.1', port, path: '/status', timeout: 2000}, (answer) => {
+      const chunks = [];
+      answer.on('data', (chunk) => chunks.push(chunk));
+      answer.on('end', () => {
+        try {
+          resolve(JSON.parse(Buffer.concat(chunks).toString('utf8')));
+        } catch (error) {
+          reject(new Error(`WebKitWebDriver's status is not JSON: ${error.message}`));
+        }
+      });
+    });
+    request.on('timeout', () => request.destroy(new Error('timed out')));
+    request.on('error', (error) => (['ECONNREFUSED', 'ECONNRESET'].includes(error.code) || error.message === 'timed out'
+      ? resolve(null) : reject(error)));
+  });
+}
+
 async function waitForDriver(port, process, giveUpMs = 20000) {
   const started = Date.now();
   while (Date.now() - started < giveUpMs) {
     if (process.exitCode !== null) throw new Error(`WebKitWebDriver ended (${process.exitCode})`);
-    try {
-      const answer = await fetch(`http://127.0.0.1:${port}/status`);
-      if (answer.ok && (await answer.json()).value?.ready) return;
-    } catch {
-      // not listening yet
-    }
+    if ((await driverStatus(port))?.value?.ready) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  throw new Error('WebKitWebDriver did not start');
+  throw new Error(`WebKitWebDriver did not answer on port ${port} within ${giveUpMs} ms`);
 }
 
 function startXvfb(width, height) {
