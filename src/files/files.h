@@ -119,9 +119,12 @@ using HeldFiles = std::map<std::string, std::vector<std::uint8_t>>;
 
 // From now on every path `folder` + "/" + NAME opens the file held under NAME, and a NAME not held
 // cannot be opened: nothing under `folder` is read from disk. `folder` is a path as the readers
-// form it (any string; it need not exist). Replaces what was held before; files already open keep
-// their bytes. Called before other threads open files and never while they do (the game holds its
-// castle once, at start-up).
+// form it (any string; it need not exist). A backslash and a slash count as one separator here, in
+// `folder`, in the names and in the paths opened, on every platform: the picture loader turns each
+// into the platform's own before it opens a name ("C:/castle.zip/img/1_2_n.bmp" arrives as
+// "C:\castle.zip\img\1_2_n.bmp" on Windows, "a\b.zip/img/1_2_n.bmp" as "a/b.zip/img/1_2_n.bmp"
+// elsewhere). Replaces what was held before; files already open keep their bytes. Called before
+// other threads open files and never while they do (the game holds its castle once, at start-up).
 void holdInMemory(const std::string& folder, HeldFiles files);
 
 // The running program's path, absolute, with symbolic links resolved, of any length the system

@@ -16,6 +16,7 @@
 #include "tests/bitmap/bitmap_test_support.h"
 #include "display/display.h"
 #include "display/headless/headless.h"
+#include "files/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace brask {
@@ -201,6 +202,33 @@ TEST_F(LoadBitmap, BackslashesAreDirectorySeparators) {
     const std::string path = dir_.str() + "\\img\\pic.bmp";
     ASSERT_EQ(loadBitmap(path, image_.get()), bitmapLoaded);
     EXPECT_TRUE(areaIs(image_.get(), 0, 0, 4, 2, pictureColour));
+}
+
+// A castle zip's folder is held in memory under the zip's own path, and the game names its pictures
+// by that path with "/" joined on; the loader turns separators into the platform's own before it
+// opens the name, and the held folder must still answer. Each spelling fails on one platform
+// unless both separators lead into the held folder: a folder whose name holds a backslash (a legal
+// name on Linux) on Linux, the plain one on Windows.
+TEST_F(LoadBitmap, PicturesHeldInMemoryLoadByTheGamesNames) {
+    const std::string dir = dir_.str();
+    const struct {
+        std::string folder;  // as held
+        std::string path;    // as the game names a picture in it
+    } cases[] = {
+        {dir + "/Castle Brask.zip", dir + "/Castle Brask.zip/img/pic.bmp"},
+        {dir + "/my\\castle.zip", dir + "/my\\castle.zip/img/pic.bmp"},
+        {dir + "/castle.zip", dir + "\\castle.zip\\img\\pic.bmp"},
+    };
+    const Bytes bytes = picture(4, 2);
+    for (const auto& c : cases) {
+        files::holdInMemory(c.folder, {{"img/pic.bmp", bytes}});
+        auto image = createImage(640, 480);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(loadBitmap(c.path, image.get()), bitmapLoaded) << c.path;
+        EXPECT_TRUE(areaIs(image.get(), 0, 0, 4, 2, pictureColour)) << c.path;
+        EXPECT_EQ(loadBitmap(c.folder + "/img/missing.bmp", image.get()), bitmapCannotOpen) << c.folder;
+    }
+    files::holdInMemory("/no-such-held-folder", {});
 }
 
 TEST_F(LoadBitmap, PathsLongerThan1023BytesAreTakenWhole) {

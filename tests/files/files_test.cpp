@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -278,6 +279,51 @@ TEST(HeldFiles, TheHeldFolderIsReadFromMemoryOnly) {
     EXPECT_EQ(std::string(bytes, bytes + 4), "held");
     EXPECT_EQ(readWholeFile(held + "/game.txt", 100, whole), ReadResult::ok);
     EXPECT_EQ(whole, "from the disk");
+}
+
+// A backslash and a slash are one separator under the held folder, on every platform: the picture
+// loader turns each into the platform's own before it opens a name. Every spelling of a held name
+// reaches the held file, and none leads out of the folder to the disk.
+TEST(HeldFiles, EitherSeparatorLeadsIntoTheHeldFolder) {
+    test::TempDir dir;
+    dir.write("castle.zip/game.txt", "from the disk");
+    dir.write("my/castle.zip/game.txt", "from the disk");
+    dir.write("outside.txt", "outside");
+    const auto backslashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    const std::string plain = dir.str() + "/castle.zip";
+    const std::string slashed = dir.str() + "/my\\castle.zip";  // one folder name with a backslash in it
+    const struct {
+        std::string folder;  // as held
+        std::string path;    // as opened
+        const char* read;    // what it reads, or nullptr when it is missing
+    } cases[] = {
+        {plain, plain + "/game.txt", "held"},
+        {plain, backslashed(plain + "/game.txt"), "held"},
+        {plain, plain + "\\img/pic.bmp", "BM"},
+        {plain, plain + "/img\\pic.bmp", "BM"},
+        {backslashed(plain), plain + "/img/pic.bmp", "BM"},
+        {slashed, slashed + "/game.txt", "held"},
+        {slashed, dir.str() + "/my/castle.zip/game.txt", "held"},
+        {plain, plain + "\\..\\outside.txt", nullptr},
+        {plain, plain + "/img\\", nullptr},
+    };
+    for (const auto& c : cases) {
+        holdInMemory(c.folder, {{"game.txt", {'h', 'e', 'l', 'd'}}, {"img\\pic.bmp", {'B', 'M'}}});
+        std::string whole;
+        if (c.read != nullptr) {
+            EXPECT_EQ(readWholeFile(c.path, 100, whole), ReadResult::ok) << c.folder << " " << c.path;
+            EXPECT_EQ(whole, c.read) << c.folder << " " << c.path;
+            EXPECT_TRUE(isReadableRegularFile(c.path)) << c.folder << " " << c.path;
+            EXPECT_FALSE(whyCannotOpen(c.path).missing) << c.folder << " " << c.path;
+        } else {
+            EXPECT_EQ(readWholeFile(c.path, 100, whole), ReadResult::cannotOpen) << c.folder << " " << c.path;
+            EXPECT_TRUE(whyCannotOpen(c.path).missing) << c.folder << " " << c.path;
+        }
+    }
+    holdInMemory("/no-such-held-folder", {});
 }
 
 }  // namespace
