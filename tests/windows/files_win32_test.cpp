@@ -1,17 +1,21 @@
 // The Windows file layer under Wine: text-mode reads of real files, regular files only, the
 // program's own path and programDir with backslashes, and pictures found by the game's mixed
-// "\" and "/" names.
+// "\" and "/" names, on the disk and in a castle zip held in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/support/bmp_writer.h"
+#include "tests/support/zip_writer.h"
 #include "display/display.h"
 #include "files/files.h"
+#include "game/castle_layout.h"
 #include "game/program_dir.h"
+#include "game/zip_castle.h"
 
 namespace brask {
 namespace {
@@ -139,6 +143,34 @@ TEST(FilesWin32, PicturesLoadByTheGamesMixedNames) {
     EXPECT_EQ(image->at(1, 0) & 0xFFFFFF, 0xABCDEFu);
     EXPECT_EQ(loadBitmap(dir + "/img/missing.bmp", image.get()), bitmapCannotOpen);
     closeScreen();
+}
+
+// A castle zip is held in memory under its path as given ("Z:/games/Castle Brask.zip" from a
+// script, "C:\...\Castle Brask.zip" from a drop), and the picture loader turns the game's "/" into
+// "\" before it opens a name: the pictures must come from the zip all the same.
+TEST(FilesWin32, ACastleZipsPicturesLoadByTheGamesNames) {
+    Folder folder;
+    const std::string title = test::bmp24(2, 1, [](int x, int) { return x == 0 ? 0x123456u : 0xABCDEFu; });
+    const std::vector<std::uint8_t> zip = test::ZipWriter::write({{"img/kestrand.bmp", title}});
+    const std::string given = folder.write("Castle Brask.zip", std::string(zip.begin(), zip.end()));
+    std::string slashed = given;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    ASSERT_EQ(openScreen(640, 480, 32, 2, 0, 0), 0);
+    auto image = createImage(640, 480);
+    ASSERT_TRUE(image);
+    for (const std::string& zipPath : {given, slashed}) {
+        ASSERT_EQ(holdCastleZip(zipPath), "") << zipPath;
+        const std::string name = castlePath(layout::titlePictureName);
+        EXPECT_TRUE(files::isReadableRegularFile(name)) << name;
+        EXPECT_EQ(loadBitmap(name, image.get()), bitmapLoaded) << name;
+        EXPECT_EQ(image->at(0, 0) & 0xFFFFFF, 0x123456u) << name;
+        EXPECT_EQ(image->at(1, 0) & 0xFFFFFF, 0xABCDEFu) << name;
+        EXPECT_EQ(loadBitmap(castlePath(layout::gameOverPictureName), image.get()), bitmapCannotOpen) << zipPath;
+        image->pixels.assign(image->pixels.size(), 0);
+    }
+    closeScreen();
+    chooseCastleDir("");
+    files::holdInMemory("Z:/no-such-held-folder", {});
 }
 
 }  // namespace

@@ -278,16 +278,28 @@ mkdir -p "$zip_dir"
 (cd "$zip_dir" && exec wine "$win_build/castle/brask.exe" "Z:$zip_dir/Castle Brask.zip") >"$work/zip.out" 2>&1 &
 zip_pid=$!
 pids+=($zip_pid)
-# The zip's frames under Wine are still black where the folder's are right: not checked until that is
-# mended; the window, Escape and the hostile zip are.
-sleep 5
+xdotool mousemove $((screen_width / 2)) $((screen_height / 2))
+# The same title and walk as the folder's, frame for frame: full screen, the Linux screens scaled 2 x.
+full_screen_of "$artefacts/linux-0.png" "$work/want.png"
+if WAIT_SECONDS=60 wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-zip-0.png"; then
+  pass "a castle zip: the title is the folder's"
+else
+  fail "a castle zip: the title"
+fi
 if [ -n "$(xdotool search --name '^Castle Brask$' 2>/dev/null | head -n 1)" ]; then
   pass "a castle zip: the window is named after the zip"
 else
   fail "a castle zip: no window named Castle Brask"
 fi
-xdotool key space
-sleep 2
+for i in "${!keys[@]}"; do
+  xdotool key "${keys[$i]}"
+  full_screen_of "$artefacts/linux-$((i + 1)).png" "$work/want.png"
+  if wait_for_screen "$wine_display" "$work/want.png" "$artefacts/wine-zip-$((i + 1)).png"; then
+    pass "a castle zip: after key $((i + 1)) (${keys[$i]}) the frame is the folder's"
+  else
+    fail "a castle zip: after key $((i + 1)) (${keys[$i]})"
+  fi
+done
 xdotool key Escape
 status=0
 timeout 30 tail --pid="$zip_pid" -f /dev/null || kill "$zip_pid" 2>/dev/null || true
