@@ -36,8 +36,6 @@ const lacking = {
     browserContexts: 'the WebDriver session is the one browser context (no fresh one for a first visit)',
     fullScreenSize: 'in MiniBrowser on Xvfb with no window manager the full-screen canvas stayed smaller than the ' +
       'screen (1032 wide on 1280 x 900): not yet explained, left for a look',
-    dropNoCastle: 'after a page-made drop of a file that is no castle the canvas showed magenta (255,0,255) ' +
-      'where the sample\'s title was: not yet explained, left for a look',
   },
 };
 

@@ -177,7 +177,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
     fs.writeFileSync(notes, 'Not a castle, just some notes.\n');
     const page = await browser.newPage();
     await page.goto(served.url + 'index.html');
-    await quietCanvas(page);
+    assert.deepEqual(await quietCanvas(page), sampleFrames[0], 'the sample\'s title before the drop');
     await dropOnPage(t, page, notes);
     await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
     assert.match(await message(page), /not a zip file/);

@@ -6,7 +6,7 @@
 // page's own and no page errors. Both come through a small proxy of ours in front of every server
 // the browser asks: it puts the page's scripts to run first (evaluateOnNewDocument) and an error
 // collector at the top of each HTML page's head. The browser has one window: a new page takes it
-// over (its sessionStorage cleared), closing a page leaves it blank.
+// over, and closing a page leaves it blank; either way its sessionStorage is cleared.
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -236,7 +236,7 @@ class WebKitPage {
     if (this.closed) return;
     this.closed = true;
     this.preloads = [];
-    await this.#browser.queue(() => this.#driver.get('about:blank'));
+    await this.#browser.forgetTab();
   }
 }
 
@@ -263,12 +263,18 @@ class WebKitBrowser {
     return this.#page && !this.#page.closed ? this.#page.preloads.join('') : '';
   }
 
-  // The one window is reused: what the last page kept for its tab (sessionStorage) is dropped
-  // first, as a new tab would start without it.
-  async newPage() {
-    this.#page = new WebKitPage(this);
+  // What a closed tab loses: its sessionStorage, cleared while the window still shows the page's
+  // own origin (from about:blank it would clear about:blank's), then the page itself.
+  async forgetTab() {
     await this.queue(() => this.driver.executeScript('try { sessionStorage.clear(); } catch {}'));
     await this.queue(() => this.driver.get('about:blank'));
+  }
+
+  // The one window is reused: a new page starts as a new tab would, also after a page that was
+  // never closed.
+  async newPage() {
+    this.#page = new WebKitPage(this);
+    await this.forgetTab();
     return this.#page;
   }
 
