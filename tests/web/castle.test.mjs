@@ -171,8 +171,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
     });
   }
 
-  test('a dropped file that is no castle gives its message and the sample still plays',
-    {skip: lacks(engine, 'dropNoCastle') || false}, async (t) => {
+  test('a dropped file that is no castle gives its message and the sample still plays', async (t) => {
     const notes = path.join(work, 'notes.txt');
     fs.writeFileSync(notes, 'Not a castle, just some notes.\n');
     const page = await browser.newPage();
