@@ -36,8 +36,6 @@ const lacking = {
     browserContexts: 'the WebDriver session is the one browser context (no fresh one for a first visit)',
     fullScreenSize: 'in MiniBrowser on Xvfb with no window manager the full-screen canvas stayed smaller than the ' +
       'screen (1032 wide on 1280 x 900): not yet explained, left for a look',
-    dropNoCastle: 'after a page-made drop of a file that is no castle the canvas showed magenta (255,0,255) ' +
-      'where the sample\'s title was: not yet explained, left for a look',
   },
 };
 
@@ -121,7 +119,9 @@ function canvasDigest(page) {
 
 // Waits until the game has presented a frame after the first `presentsBefore` and then the canvas
 // has not changed for `quietMs`; returns its pixels then.
-export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveUpMs = 20000) {
+// The give-up time is generous: a browser sharing two busy cores with the rest of CI can take many
+// seconds over a page's first frame, and a page that never draws fails all the same.
+export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveUpMs = 60000) {
   const started = Date.now();
   while ((await presentCount(page)) <= presentsBefore) {
     if (Date.now() - started > giveUpMs) throw new Error('the game presented no frame');

@@ -232,10 +232,13 @@ class WebKitPage {
     await this.#browser.queue(() => this.#driver.manage().window().setRect({width, height}));
   }
 
+  // A closed tab's sessionStorage is gone with it: cleared here, while the page's own origin can
+  // still reach it (from about:blank the next page could not).
   async close() {
     if (this.closed) return;
     this.closed = true;
     this.preloads = [];
+    await this.#browser.queue(() => this.#driver.executeScript('try { sessionStorage.clear(); } catch {}'));
     await this.#browser.queue(() => this.#driver.get('about:blank'));
   }
 }
@@ -264,7 +267,7 @@ class WebKitBrowser {
   }
 
   // The one window is reused: what the last page kept for its tab (sessionStorage) is dropped
-  // first, as a new tab would start without it.
+  // first, as a new tab would start without it (a page left open by a failed test included).
   async newPage() {
     this.#page = new WebKitPage(this);
     await this.queue(() => this.driver.executeScript('try { sessionStorage.clear(); } catch {}'));
