@@ -34,16 +34,6 @@ struct Options {
 
 void say(const std::string& text) { std::fprintf(stderr, "brask-tool new: %s\n", text.c_str()); }
 
-// "sunken-keep" names the castle "SUNKEN KEEP".
-std::string titleFromFolder(const fs::path& dir) {
-    std::string name = dir.filename().string();
-    for (char& c : name) {
-        if (c == '-' || c == '_') c = ' ';
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-}
-
 void printUsage() {
     std::fputs("usage: brask-tool new DIR [--title NAME]\n"
                "  writes a small playable castle into DIR (made if need be): game.txt and paint.txt\n"
@@ -121,10 +111,7 @@ fs::path makeBuildFolder(const fs::path& dir, std::string& reason) {
 // the build folder (the current folder meanwhile), so that a message names "img/2_1_n.bmp".
 int writeCastle(const std::string& title) {
     if (!writeOutput(command, std::string(layout::gameFileName), starterGameText)) return 1;
-    const std::string marks = std::string(starterPaintText) +
-                              "# The castle's name on the title picture (paint --title NAME overrides it):\n" +
-                              std::string(paint::titleField) + "," + title + "\n";
-    if (!writeOutput(command, "paint.txt", marks)) return 1;
+    if (!writeOutput(command, "paint.txt", starterPaint(title))) return 1;
     const std::string gameFile(layout::gameFileName);
     const std::string pictureDir(layout::pictureDirName);
     if (const int status = runPaint({gameFile, pictureDir}); status != 0) return status;
@@ -187,7 +174,7 @@ int runNew(const Args& args) {
     const fs::path dir = (options.dir.is_relative() ? here / options.dir : options.dir).lexically_normal();
     const fs::path target = dir.has_filename() ? dir : dir.parent_path();
     if (const int status = refusal(target, shown); status != 0) return status;
-    const std::string title = options.title.empty() ? titleFromFolder(target) : options.title;
+    const std::string title = options.title.empty() ? titleFromName(target.filename().string()) : options.title;
 
     fs::create_directories(target.parent_path(), error);
     if (error) {

@@ -1,0 +1,76 @@
+// The studio's WebAssembly module (brask-studio.wasm): brask-tool's check and paint, and the game's
+// own reading of game.txt, on the texts in the editor. Each call passes the texts as UTF-8 bytes, as
+// a desktop editor saves them, and reads the module's answer before the next call.
+
+const encoder = new TextEncoder();
+
+export class StudioModule {
+  constructor(module) {
+    this.module = module;
+  }
+
+  // Runs `call` with each of `texts` in the module's memory as (pointer, size) pairs.
+  withTexts(texts, call) {
+    const m = this.module;
+    const placed = texts.map((text) => {
+      const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+      const at = m._malloc(Math.max(bytes.length, 1));
+      m.HEAPU8.set(bytes, at);
+      return [at, bytes.length];
+    });
+    try {
+      return call(...placed.flat());
+    } finally {
+      for (const [at] of placed) m._free(at);
+    }
+  }
+
+  json(pointer) {
+    return JSON.parse(this.module.UTF8ToString(pointer));
+  }
+
+  // check's warnings on the castle: {warnings: [{file, line, message, text}], cells, spots}.
+  // `soundFiles`: the castle's sound files ("sfx/creak.ogg").
+  check(game, paint, soundFiles) {
+    return this.withTexts([game, paint, soundFiles.join('\n')],
+      (...args) => this.json(this.module._brask_studio_check(...args)));
+  }
+
+  // What the game reads: {grid, cellLines, start: {x, y, facing, line}, spots: [...]}.
+  castle(game) {
+    return this.withTexts([game], (...args) => this.json(this.module._brask_studio_castle(...args)));
+  }
+
+  // paint's picture of cell (x, y) facing `facing`, or the title's when x < 0, as ImageData.
+  view(game, paint, x, y, facing) {
+    return this.withTexts([game, paint], (g, gs, p, ps) => {
+      const at = this.module._brask_studio_view(g, gs, p, ps, x, y, facing);
+      const pixels = new Uint8ClampedArray(this.module.HEAPU8.subarray(at, at + 640 * 480 * 4));
+      return new ImageData(pixels, 640, 480);
+    });
+  }
+
+  // Every picture paint writes but the `own` ones, and its record: [[name, bytes]].
+  pictures(game, paint, own) {
+    return this.withTexts([game, paint, own.join('\n')], (...args) => {
+      const list = this.json(this.module._brask_studio_pictures(...args));
+      const base = this.module._brask_studio_bytes();
+      return list.map(({name, offset, size}) => [name, this.module.HEAPU8.slice(base + offset, base + offset + size)]);
+    });
+  }
+
+  // What every castle has without bringing it: {sounds: ["sfx/die.ogg", ...], tune: "sfx/tombreel.mo3"}.
+  builtIn() {
+    return this.json(this.module._brask_studio_built_in());
+  }
+
+  // The castle brask-tool new writes for a castle of that name: {game, paint, title}.
+  starter(name) {
+    return this.withTexts([name], (...args) => this.json(this.module._brask_studio_starter(...args)));
+  }
+}
+
+export async function loadStudioModule() {
+  const {default: create} = await import(/* webpackIgnore: true */ new URL('brask-studio.js', import.meta.url).href);
+  return new StudioModule(await create());
+}
