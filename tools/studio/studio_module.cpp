@@ -10,14 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "display/display.h"
+#include "game/assets.h"
 #include "game/castle_layout.h"
 #include "game/game_file.h"
 #include "game/json_text.h"
 #include "game/maze.h"
+#include "game/scene.h"
+#include "keyboard/keyboard.h"
 #include "tools/check/castle_check.h"
 #include "tools/new/starter_castle.h"
 #include "tools/paint/paint.h"
 #include "tools/paint/painted_record.h"
+#include "tools/studio/frame_platform.h"
 
 namespace brask::studio {
 
@@ -89,6 +94,20 @@ void toRgba(const paint::Canvas& canvas) {
         *out++ = static_cast<std::uint8_t>(c.g);
         *out++ = static_cast<std::uint8_t>(c.b);
         *out++ = 255;
+    }
+}
+
+void imageToRgba(const Image& image) {
+    lastBytes.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    std::uint8_t* out = lastBytes.data();
+    for (int y = 0; y < image.height; ++y) {
+        const Colour* row = image.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            *out++ = static_cast<std::uint8_t>(row[x] >> 16);
+            *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+            *out++ = static_cast<std::uint8_t>(row[x]);
+            *out++ = 255;
+        }
     }
 }
 
@@ -179,6 +198,57 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* brask_studio_view(const char* game, std
     }
     toRgba(canvas);
     return lastBytes.data();
+}
+
+// The frame the game draws on arriving at cell (x, y) facing `facing` by a step: the view's picture
+// read as the game reads its file (`picture`, the author's own BMP, or else paint's), the minimap,
+// the panel and the first spot that matches, by the game's own drawScene. 640 x 480 RGBA bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* brask_studio_frame(const char* game, std::size_t gameSize, const char* marks,
+                                                           std::size_t marksSize, const std::uint8_t* picture,
+                                                           std::size_t pictureSize, int x, int y, int facing) {
+    static const bool screenOpen =
+        openScreen(layout::pictureWidth, layout::pictureHeight, 32, 1, alphaPrimitives, 0) == 0;
+    const GameData data = readCastle(bytesAt(game, gameSize));
+    const PlayerState player{x, y, facing};
+    if (!screenOpen || !isShowablePosition(data.grid, player)) {
+        lastBytes.assign(static_cast<std::size_t>(layout::pictureWidth) * layout::pictureHeight * 4, 0);
+        return lastBytes.data();
+    }
+    std::vector<std::uint8_t> file(picture, picture + pictureSize);
+    if (file.empty()) {
+        std::vector<paint::MarkProblem> problems;
+        paint::Canvas canvas;
+        paint::drawView(canvas, data.grid, paint::readMarks(bytesAt(marks, marksSize), data.grid, problems), x, y,
+                        facing);
+        file = paint::encodeBmpRle8(canvas);
+    }
+    ViewImages views;
+    auto& image = views.images[x][y][facing];
+    image = createImage(layout::pictureWidth, layout::pictureHeight);
+    decodeBitmap(file, {image->pixels.data(), image->width, image->height, image->pitch / 4});
+    // The key a step forward gives: "_" spots match it, as on arriving there in play.
+    const char stepKey[] = {static_cast<char>(extendedKeyPrefix), 'H'};
+    lockScreen();
+    drawScene(player, std::string_view(stepKey, 2), data, views);
+    unlockScreen();
+    imageToRgba(presentedFrame());
+    return lastBytes.data();
+}
+
+// The castle-relative name of the view picture of cell (x, y) facing `facing` (0..3).
+EMSCRIPTEN_KEEPALIVE const char* brask_studio_view_name(int x, int y, int facing) {
+    return keep(layout::isFacing(facing) ? layout::viewPictureName(x, y, facing) : std::string());
+}
+
+// Where a cursor key takes the player from cell (x, y) facing `facing`, by the game's own move:
+// `code` is the key's code letter ('H' up, 'P' down, 'K' left, 'M' right). Returns x, y and facing
+// in the low three bytes.
+EMSCRIPTEN_KEEPALIVE int brask_studio_move(const char* game, std::size_t gameSize, int x, int y, int facing, int code) {
+    const GameData data = readCastle(bytesAt(game, gameSize));
+    PlayerState player{x, y, facing};
+    const char key[] = {static_cast<char>(extendedKeyPrefix), static_cast<char>(code)};
+    applyMoveKey(player, data.grid, std::string_view(key, 2));
+    return (player.x & 0xFF) | (player.y & 0xFF) << 8 | (player.facing & 0xFF) << 16;
 }
 
 // Every picture paint writes for the castle but those named in `own` (one castle-relative name a

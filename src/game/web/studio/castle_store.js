@@ -68,6 +68,12 @@ export class CastleStore {
     return keys.map((key, i) => [key[1], values[i]]);
   }
 
+  async removeFile(id, name) {
+    const transaction = this.db.transaction(files, 'readwrite');
+    transaction.objectStore(files).delete([id, name]);
+    await committed(transaction);
+  }
+
   async remove(id) {
     const transaction = this.db.transaction([castles, files], 'readwrite');
     transaction.objectStore(castles).delete(id);

@@ -9,6 +9,7 @@ import {createEditor} from './editors.js';
 import {nextLook, withCellValue} from './grid_text.js';
 import {changed, redone, undone} from './history.js';
 import {createMap} from './map_view.js';
+import {ownPictureBmp} from './own_picture.js';
 import {loadStudioModule} from './studio_module.js';
 
 const currentKey = 'brask-studio-current';
@@ -21,7 +22,10 @@ const state = {
   report: null,   // check's warnings
   own: [],        // the castle's own files, [[name, bytes]]
   file: 'game.txt',
+  chosen: null,   // the live view's cell and facing, {x, y, facing}: the start until one is chosen
 };
+
+const facingNames = ['north', 'west', 'south', 'east'];
 
 let studio;
 let store;
@@ -76,10 +80,36 @@ function draw() {
     editors[file].mark(state.report.warnings.filter((w) => w.file === file));
   }
   drawProblems();
-  map.draw(state.reading, null);
+  if (!state.chosen) state.chosen = {x: state.reading.start.x, y: state.reading.start.y, facing: state.reading.start.facing};
+  map.draw(state.reading, state.chosen);
+  drawView();
   $('undo').disabled = state.castle.undo.length === 0;
   $('redo').disabled = state.castle.redo.length === 0;
   $('castle-name').textContent = state.castle.name;
+}
+
+function ownFile(name) {
+  return state.own.find(([own]) => own === name)?.[1] || null;
+}
+
+// The live view: the frame the game draws at the chosen cell and facing.
+function drawView() {
+  const {x, y, facing} = state.chosen;
+  const name = studio.viewName(x, y, facing);
+  const walkable = state.reading.grid[y]?.[x] !== 0 && facing >= 0 && facing <= 3;
+  const own = ownFile(name);
+  $('view-where').textContent = `Row ${y}, column ${x}, facing ${facingNames[facing] || facing}` +
+    (!walkable ? ': a wall, no view' : own ? ': your own picture' : '');
+  $('own-remove').hidden = !own;
+  const frame = studio.frame(state.castle.game, state.castle.paint, own, x, y, facing);
+  $('view').getContext('2d').putImageData(frame, 0, 0);
+  $('view').dataset.view = name;
+}
+
+function choose(at) {
+  state.chosen = at;
+  map.draw(state.reading, state.chosen);
+  drawView();
 }
 
 // ---- changes ---------------------------------------------------------------------------------
@@ -190,6 +220,94 @@ async function exportZip() {
   }
 }
 
+// ---- own pictures ----------------------------------------------------------------------------
+
+// The picture becomes the chosen view's own, kept with the castle and never painted over.
+async function putOwnPicture(file) {
+  const name = studio.viewName(state.chosen.x, state.chosen.y, state.chosen.facing);
+  if (!name || state.reading.grid[state.chosen.y][state.chosen.x] === 0) {
+    say('That view is a wall: choose a walkable cell for your picture.');
+    return;
+  }
+  let bmp;
+  try {
+    bmp = await ownPictureBmp(file, $('fit').value);
+  } catch {
+    say(`${file.name} is not a picture this browser can read (PNG, JPEG or BMP).`);
+    return;
+  }
+  try {
+    await store.putWithFiles({...state.castle, updated: Date.now()}, [[name, bmp]]);
+  } catch (error) {
+    say(`Your picture could not be saved in this browser (${error.message}).`, {label: 'Export zip', run: exportZip});
+    return;
+  }
+  state.own = [...state.own.filter(([own]) => own !== name), [name, bmp]];
+  say(`${name} is your own picture now: paint leaves it as it is.`);
+  drawView();
+}
+
+async function removeOwnPicture() {
+  const name = studio.viewName(state.chosen.x, state.chosen.y, state.chosen.facing);
+  await store.removeFile(state.castle.id, name);
+  state.own = state.own.filter(([own]) => own !== name);
+  say(`${name} is painted again.`);
+  drawView();
+}
+
+// ---- play from here --------------------------------------------------------------------------
+
+// The castle as it is now, started at the chosen cell and facing: its start line changed in the copy
+// the game gets only. Null when the start cannot be put there.
+function startingHere(game) {
+  const {x, y, facing} = state.chosen;
+  const lines = game.split('\n');
+  const at = state.reading.start.line - 1;
+  if (at < 0 || at >= lines.length) return null;
+  lines[at] = `${x},${y},${facing}` + (lines[at].endsWith('\r') ? '\r' : '');
+  const moved = lines.join('\n');
+  const read = studio.castle(moved);
+  const same = read.start.x === x && read.start.y === y && read.start.facing === facing &&
+    JSON.stringify(read.grid) === JSON.stringify(state.reading.grid) && read.spots.length === state.reading.spots.length;
+  return same ? moved : null;
+}
+
+async function playFromHere() {
+  const game = startingHere(state.castle.game);
+  if (!game) {
+    say('The start line of game.txt holds more than the start: the game cannot be started here.');
+    return;
+  }
+  say('Painting the castle…');
+  let zip;
+  try {
+    zip = await castleZip(studio, {...state.castle, game}, state.own);
+  } catch (error) {
+    say('The castle could not be put together: ' + error.message);
+    return;
+  }
+  say('');
+  const address = URL.createObjectURL(new Blob([zip], {type: 'application/zip'}));
+  const frame = $('play-frame');
+  const overlay = $('play-overlay');
+  const returnTo = editors[state.file].view;
+  const close = () => {
+    overlay.hidden = true;
+    frame.src = 'about:blank';
+    URL.revokeObjectURL(address);
+    returnTo?.focus?.();
+  };
+  frame.onload = () => {
+    const page = frame.contentWindow;
+    if (!page || page.location.href === 'about:blank') return;
+    page.document.addEventListener('brask-exit', close);
+    page.focus();
+    frame.focus();
+  };
+  overlay.hidden = false;
+  frame.src = 'index.html?castle=' + encodeURIComponent(address);
+}
+
 // ---- start -----------------------------------------------------------------------------------
 
 function reportSaving(news) {
@@ -222,9 +340,40 @@ async function start() {
     start: () => goTo('game.txt', state.reading.start.line),
     spot: (x, y) => {
       const spot = state.reading.spots.find((s) => s.x === x && s.y === y);
-      if (spot) goTo('game.txt', spot.line);
+      if (!spot) return;
+      choose({x, y, facing: spot.facing});
+      goTo('game.txt', spot.line);
     },
   });
+  const moves = {ArrowUp: 'H', ArrowDown: 'P', ArrowLeft: 'K', ArrowRight: 'M'};
+  const move = (code) => choose(studio.move(state.castle.game, state.chosen, code));
+  for (const [key, code] of Object.entries(moves)) {
+    $('view-' + key).addEventListener('click', () => move(code));
+  }
+  $('view').addEventListener('keydown', (event) => {
+    if (!moves[event.key]) return;
+    event.preventDefault();
+    move(moves[event.key]);
+  });
+  $('view').addEventListener('dragover', (event) => {
+    event.preventDefault();
+    $('view').classList.add('dropping');
+  });
+  $('view').addEventListener('dragleave', () => $('view').classList.remove('dropping'));
+  $('view').addEventListener('drop', (event) => {
+    event.preventDefault();
+    $('view').classList.remove('dropping');
+    const file = event.dataTransfer.files[0];
+    if (file) putOwnPicture(file);
+  });
+  $('own-input').addEventListener('change', () => {
+    const file = $('own-input').files[0];
+    if (file) putOwnPicture(file);
+    $('own-input').value = '';
+  });
+  $('own-pick').addEventListener('click', () => $('own-input').click());
+  $('own-remove').addEventListener('click', removeOwnPicture);
+  $('play-here').addEventListener('click', playFromHere);
   $('tab-game').addEventListener('click', () => showFile('game.txt'));
   $('tab-paint').addEventListener('click', () => showFile('paint.txt'));
   $('undo').addEventListener('click', undo);

@@ -50,6 +50,27 @@ export class StudioModule {
     });
   }
 
+  // The frame the game draws on arriving at (x, y) facing `facing`, the view from `picture` (the
+  // author's BMP) or else paint's, as ImageData.
+  frame(game, paint, picture, x, y, facing) {
+    return this.withTexts([game, paint, picture || new Uint8Array(0)], (g, gs, p, ps, b, bs) => {
+      const at = this.module._brask_studio_frame(g, gs, p, ps, b, bs, x, y, facing);
+      return new ImageData(new Uint8ClampedArray(this.module.HEAPU8.subarray(at, at + 640 * 480 * 4)), 640, 480);
+    });
+  }
+
+  // "img/6_1_n.bmp": the view picture's name in the castle.
+  viewName(x, y, facing) {
+    return this.module.UTF8ToString(this.module._brask_studio_view_name(x, y, facing));
+  }
+
+  // Where a cursor key ('H' up, 'P' down, 'K' left, 'M' right) takes the player: {x, y, facing}.
+  move(game, at, code) {
+    const packed = this.withTexts([game], (g, gs) =>
+      this.module._brask_studio_move(g, gs, at.x, at.y, at.facing, code.charCodeAt(0)));
+    return {x: packed & 0xFF, y: (packed >> 8) & 0xFF, facing: (packed >> 16) & 0xFF};
+  }
+
   // Every picture paint writes but the `own` ones, and its record: [[name, bytes]].
   pictures(game, paint, own) {
     return this.withTexts([game, paint, own.join('\n')], (...args) => {
