@@ -95,6 +95,57 @@ function desktopWarnings(name, texts) {
   return [...checked.slice(0, -1), ...marks];
 }
 
+// The desktop game's frames for `keys` (X11 key codes) in a castle folder: the title first.
+function referenceFrames(dir, keys) {
+  const out = fs.mkdtempSync(path.join(work, 'frames-'));
+  execFileSync(referenceProgram, [dir, out, ...keys.map(String)], {stdio: 'inherit'});
+  return [0, ...keys].map((_, i) => fs.readFileSync(path.join(out, `${i}.rgba`)));
+}
+
+// The live view's pixels (RGBA, as getImageData gives them).
+async function viewPixels(page) {
+  const base64 = await page.$eval('#view', (canvas) => {
+    const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// A 24-bit BMP of `width` x `height` in one colour, with a band of another across its top.
+function twoColourBmp(width, height, [r, g, b], band) {
+  const rowBytes = Math.ceil(width * 3 / 4) * 4;
+  const file = Buffer.alloc(54 + rowBytes * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; ++y) {
+    const [rr, gg, bb] = y < height / 4 ? band : [r, g, b];
+    for (let x = 0; x < width; ++x) file.set([bb, gg, rr], 54 + (height - 1 - y) * rowBytes + x * 3);
+  }
+  return file;
+}
+
+async function downloadZip(page, name) {
+  const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  await page.click('#export');
+  const zipFile = path.join(downloads, name + '.zip');
+  for (let waited = 0; !fs.existsSync(zipFile); waited += 100) {
+    if (waited > 20000) throw new Error('no zip was downloaded');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await session.detach();
+  return fs.readFileSync(zipFile);
+}
+
 // Mistakes an author makes, each typed over one line of the starter castle.
 const mistakes = [
   ['a trigger with a capital letter', 'game.txt', 20, '2,1,w,O,creak'],
@@ -216,16 +267,7 @@ describe('the studio in chromium', () => {
   test('the exported zip is the desktop\'s castle and plays in the page', async () => {
     const page = await openStudio();
     await newCastle(page, 'export-keep');
-    const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-    await page.click('#export');
-    const zipFile = path.join(downloads, 'export-keep.zip');
-    for (let waited = 0; !fs.existsSync(zipFile); waited += 100) {
-      if (waited > 20000) throw new Error('no zip was downloaded');
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    const zip = fs.readFileSync(zipFile);
+    const zip = await downloadZip(page, 'export-keep');
     const entries = readStoredZip(zip);
     const dir = path.join(work, 'export-keep');
     execFileSync(tool, ['new', dir], {stdio: 'ignore'});
@@ -242,10 +284,89 @@ describe('the studio in chromium', () => {
     const presents = await presentCount(player);
     await player.keyboard.press('Enter');
     const view = await quietCanvas(player, presents);
-    const frames = fs.mkdtempSync(path.join(work, 'frames-'));
-    execFileSync(referenceProgram, [dir, frames, '13'], {stdio: 'inherit'});
-    assert.ok(title.equals(fs.readFileSync(path.join(frames, '0.rgba'))), 'the title is the desktop\'s');
-    assert.ok(view.equals(fs.readFileSync(path.join(frames, '1.rgba'))), 'the first view is the desktop\'s');
+    const [desktopTitle, desktopView] = referenceFrames(dir, [13]);
+    assert.ok(title.equals(desktopTitle), 'the title is the desktop\'s');
+    assert.ok(view.equals(desktopView), 'the first view is the desktop\'s');
     await player.close();
+  });
+
+  test('the live view is the desktop game\'s frame, as the text changes', async () => {
+    const page = await openStudio();
+    await newCastle(page, 'view-keep');
+    const dir = path.join(work, 'view-keep');
+    execFileSync(tool, ['new', dir], {stdio: 'ignore'});
+    // At the start, then a step on, as the game draws them after Enter and Up.
+    const [, atStart, stepped] = referenceFrames(dir, [13, 257]);
+    assert.ok((await viewPixels(page)).equals(atStart), 'the start\'s view');
+    await page.click('#view-ArrowUp');
+    assert.ok((await viewPixels(page)).equals(stepped), 'a step on');
+    // A spot's text changed and a door painted at the start, typed: the view follows the text.
+    await page.click('#view-ArrowDown');
+    await typeLine(page, 'game.txt', 12, 'A new first line.^And a second.');
+    await typeLine(page, 'paint.txt', 6, '5,1,w,door');
+    const texts = await castleTexts(page);
+    fs.writeFileSync(path.join(dir, 'game.txt'), texts.game);
+    fs.writeFileSync(path.join(dir, 'paint.txt'), texts.paint);
+    execFileSync(tool, ['paint', path.join(dir, 'game.txt'), path.join(dir, 'img')], {stdio: 'ignore'});
+    const [, changedStart] = referenceFrames(dir, [13]);
+    assert.ok(!changedStart.equals(atStart), 'the change shows in the desktop game');
+    assert.ok((await viewPixels(page)).equals(changedStart), 'the changed start\'s view');
+    await page.close();
+  });
+
+  test('Play from here starts at the chosen view, and Escape returns to the editor', async () => {
+    const page = await openStudio();
+    await newCastle(page, 'play-keep');
+    await page.click('#view-ArrowUp');
+    await page.click('#view-ArrowUp');
+    assert.match(await page.$eval('#view-where', (e) => e.textContent), /^Row 4, column 1, facing north/);
+    const chosen = await viewPixels(page);
+    await page.click('#editor-game .cm-line:nth-child(20)');
+    await page.click('#play-here');
+    const frame = await (await page.waitForSelector('#play-frame')).contentFrame();
+    await frame.waitForFunction(() => typeof Module === 'object' && Module.braskPresents > 0, {timeout: 20000});
+    const presents = await frame.evaluate(() => Module.braskPresents);
+    await page.keyboard.press('Enter');
+    await frame.waitForFunction((n) => Module.braskPresents > n, {timeout: 20000}, presents);
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const played = Buffer.from(await frame.$eval('#screen', (canvas) => {
+      const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      return btoa(text);
+    }), 'base64');
+    assert.ok(played.equals(chosen), 'the game\'s first frame is the chosen view');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#play-overlay', {hidden: true, timeout: 10000});
+    // The castle's own start is as it was; the editor has the keys again, on the line it had.
+    assert.equal(await lineText(page, 'game.txt', 9), '1,6,0');
+    assert.ok(await page.evaluate(() => document.activeElement.closest('#editor-game') !== null));
+    assert.equal(await page.$eval('#editor-game .cm-activeLine', (l) => l.textContent), '2,1,w,o,creak');
+    await page.close();
+  });
+
+  test('an own picture becomes the view, goes into the zip as it is, and is never painted over', async () => {
+    const page = await openStudio();
+    await newCastle(page, 'own-keep');
+    const picture = path.join(work, 'own.bmp');
+    fs.writeFileSync(picture, twoColourBmp(320, 240, [200, 40, 30], [20, 200, 60]));
+    await page.select('#fit', 'scale');
+    await (await page.$('#own-input')).uploadFile(picture);
+    await page.waitForFunction(() => !document.getElementById('own-remove').hidden);
+    const pixel = (pixels, x, y) => [...pixels.subarray((y * 640 + x) * 4, (y * 640 + x) * 4 + 3)];
+    const shown = await viewPixels(page);
+    assert.deepEqual(pixel(shown, 320, 300), [200, 40, 30]);
+    assert.deepEqual(pixel(shown, 320, 100), [20, 200, 60]);
+    // A change that paint would show there: the picture stays the author's.
+    await typeLine(page, 'paint.txt', 6, '5,1,w,door');
+    const entries = readStoredZip(await downloadZip(page, 'own-keep'));
+    const own = entries.get('img/6_1_n.bmp');
+    assert.equal(own.readUInt16LE(28), 24);
+    assert.deepEqual([own.readInt32LE(18), own.readInt32LE(22)], [640, 480]);
+    assert.deepEqual([...own.subarray(54, 57)], [30, 40, 200], 'the bottom row, blue green red');
+    assert.doesNotMatch(entries.get('img/painted.txt').toString('latin1'), / 6_1_n\.bmp$/m);
+    assert.match(entries.get('img/painted.txt').toString('latin1'), / 6_1_s\.bmp$/m);
+    assert.deepEqual(pixel(await viewPixels(page), 320, 300), [200, 40, 30]);
+    await page.close();
   });
 });

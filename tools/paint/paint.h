@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/game.h"
 #include "game/maze.h"
 
 namespace brask::paint {
@@ -115,6 +117,12 @@ inline constexpr std::string_view defaultTitle = "CASTLE BRASK";
 void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start, std::string_view title);
 // Magenta everywhere but the sign: the game lays it over the fatal frame.
 void drawGameOver(Canvas& canvas);
+
+// Every picture paint draws for a castle, in the order it writes them: the views of the walkable
+// cells, the title and the game-over picture, each with its name in the castle ("img/1_2_n.bmp").
+// `each` returning false stops.
+void forEachPicture(const GameData& data, const Marks& marks, std::string_view title,
+                    const std::function<bool(const std::string& name, const Canvas& canvas)>& each);
 
 // The whole file: headers, the palette and the RLE8 rows (runs and absolute stretches).
 std::vector<std::uint8_t> encodeBmpRle8(const Canvas& canvas);

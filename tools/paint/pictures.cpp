@@ -1,6 +1,8 @@
 // The title and the game-over picture.
 #include <algorithm>
 
+#include "game/castle_layout.h"
+
 #include "tools/paint/paint.h"
 
 namespace brask::paint {
@@ -26,6 +28,26 @@ void drawGameOver(Canvas& canvas) {
     canvas.fillRect(114, 124, 525, 296, black);
     drawCentredText(canvas, 160, "GAME OVER", 5, red, false);
     drawCentredText(canvas, 240, "Press any key", 2, white, false);
+}
+
+void forEachPicture(const GameData& data, const Marks& marks, std::string_view title,
+                    const std::function<bool(const std::string& name, const Canvas& canvas)>& each) {
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) {
+            if (!isWalkable(data.grid, x, y)) continue;
+            for (Direction facing = 0; facing < 4; ++facing) {
+                Canvas canvas;
+                drawView(canvas, data.grid, marks, x, y, facing);
+                if (!each(layout::viewPictureName(x, y, facing), canvas)) return;
+            }
+        }
+    }
+    Canvas titleCanvas;
+    drawTitle(titleCanvas, data.grid, data.start, title);
+    if (!each(std::string(layout::titlePictureName), titleCanvas)) return;
+    Canvas gameOver;
+    drawGameOver(gameOver);
+    each(std::string(layout::gameOverPictureName), gameOver);
 }
 
 }  // namespace brask::paint

@@ -274,24 +274,10 @@ EMSCRIPTEN_KEEPALIVE const char* brask_studio_pictures(const char* game, std::si
             record[name.substr(name.rfind('/') + 1)].insert(paint::fileChecksum(text));
         }
     };
-    const auto draw = [&](const std::string& name, auto&& paintIt) {
-        if (owned.count(name) > 0) return;
-        paint::Canvas canvas;
-        paintIt(canvas);
-        add(name, paint::encodeBmpRle8(canvas), true);
-    };
-    for (int y = 0; y < gridHeight; ++y) {
-        for (int x = 0; x < gridWidth; ++x) {
-            if (!isWalkable(data.grid, x, y)) continue;
-            for (Direction facing = 0; facing < 4; ++facing) {
-                draw(layout::viewPictureName(x, y, facing),
-                     [&](paint::Canvas& c) { paint::drawView(c, data.grid, placed, x, y, facing); });
-            }
-        }
-    }
-    draw(std::string(layout::titlePictureName),
-         [&](paint::Canvas& c) { paint::drawTitle(c, data.grid, data.start, titleOf(marksText)); });
-    draw(std::string(layout::gameOverPictureName), [&](paint::Canvas& c) { paint::drawGameOver(c); });
+    paint::forEachPicture(data, placed, titleOf(marksText), [&](const std::string& name, const paint::Canvas& canvas) {
+        if (owned.count(name) == 0) add(name, paint::encodeBmpRle8(canvas), true);
+        return true;
+    });
     const std::string recordText = paint::formatPaintedRecord(record);
     add(std::string(layout::pictureDirName) + "/" + std::string(paint::paintedRecordName),
         std::vector<std::uint8_t>(recordText.begin(), recordText.end()), false);

@@ -78,12 +78,19 @@ async function castleFiles(module, zip) {
   return files;
 }
 
-// Puts the castle where the game looks (/castle); the sample castle moves aside.
-function installCastle(module, files) {
+// Puts the castle where the game looks (/castle); the sample castle moves aside. With
+// `builtInSounds`, the sample's sounds and tune (every new castle's) go in too, where the castle has
+// none of its own.
+function installCastle(module, files, builtInSounds = false) {
   const fs = module.FS;
   fs.rename('/castle', '/sample-castle');
   for (const folder of ['/castle', '/castle/img', '/castle/sfx']) fs.mkdir(folder);
   for (const [name, bytes] of files) fs.writeFile('/castle/' + name, bytes);
+  if (!builtInSounds) return;
+  for (const name of fs.readdir('/sample-castle/sfx')) {
+    if (name === '.' || name === '..' || fs.analyzePath('/castle/sfx/' + name).exists) continue;
+    fs.writeFile('/castle/sfx/' + name, fs.readFile('/sample-castle/sfx/' + name));
+  }
 }
 
 // A zip from this site: same origin only (the castle runs in the page's own origin).

@@ -84,19 +84,25 @@ document.addEventListener('keydown', (event) => {
 new ResizeObserver(placeCanvas).observe(stage);
 document.addEventListener('fullscreenchange', placeCanvas);
 
-// Which castle to play: one picked in this tab, else ?castle=NAME.zip, else the sample. A castle
+// Which castle to play: one picked in this tab, else ?castle=NAME.zip, else a castle link
+// (#castle=), else the sample. A castle
 // that cannot be read leaves the sample in place and says why.
 async function prepareCastle() {
   const address = new URLSearchParams(location.search).get('castle');
   let zip = null;
+  let linked = null;
   try {
     zip = await pendingCastle.get();
     if (zip) {
       sampleButton.hidden = false;
     } else if (address) {
       zip = await fetchCastleZip(address);
+    } else {
+      linked = await Module.braskLinkCastle;
+      // Judged by the same reader as every castle; the built-in sounds are the sample's own files.
+      if (linked) zip = await zipOfFolder(linked.map(([name, bytes]) => [name, new Blob([bytes])]));
     }
-    if (zip) installCastle(Module, await castleFiles(Module, zip));
+    if (zip) installCastle(Module, await castleFiles(Module, zip), linked !== null);
   } catch (error) {
     pendingCastle.clear();
     say((error instanceof CastleError ? error.message : 'The castle could not be read: ' + error) +

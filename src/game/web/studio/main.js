@@ -10,7 +10,8 @@ import {nextLook, withCellValue} from './grid_text.js';
 import {changed, redone, undone} from './history.js';
 import {createMap} from './map_view.js';
 import {ownPictureBmp} from './own_picture.js';
-import {loadStudioModule} from './studio_module.js';
+import {loadStudioModule} from '../site/studio_module.js';
+import {castleFragment, longLink} from '../site/castle_link.js';
 
 const currentKey = 'brask-studio-current';
 const $ = (id) => document.getElementById(id);
@@ -308,6 +309,32 @@ async function playFromHere() {
   frame.src = 'index.html?castle=' + encodeURIComponent(address);
 }
 
+// ---- share -----------------------------------------------------------------------------------
+
+// A link that holds the castle, when its texts are all it is: its own pictures and sounds do not fit
+// in a link, and the zip is offered instead.
+async function share() {
+  const box = $('share');
+  const own = state.own.map(([name]) => name);
+  if (own.length > 0) {
+    box.hidden = true;
+    say(`This castle has files of its own (${own.join(', ')}): a link holds only its texts. Share the zip instead.`,
+      {label: 'Export zip', run: exportZip});
+    return;
+  }
+  const fragment = await castleFragment({name: state.castle.name, game: state.castle.game, paint: state.castle.paint});
+  const link = new URL('index.html', location.href).href + '#' + fragment;
+  $('share-link').value = link;
+  $('share-note').textContent = link.length > longLink
+    ? `This link is ${link.length} characters long: chat programs cut links past ${longLink}. It still opens ` +
+      'where it arrives whole; the zip always does.'
+    : `${link.length} characters. Whoever opens it plays this castle as it is now; nothing is uploaded.`;
+  $('share-note').classList.toggle('warning', link.length > longLink);
+  $('share-open').href = link;
+  box.hidden = false;
+  $('share-link').select();
+}
+
 // ---- start -----------------------------------------------------------------------------------
 
 function reportSaving(news) {
@@ -374,6 +401,10 @@ async function start() {
   $('own-pick').addEventListener('click', () => $('own-input').click());
   $('own-remove').addEventListener('click', removeOwnPicture);
   $('play-here').addEventListener('click', playFromHere);
+  $('share-button').addEventListener('click', share);
+  $('share-copy').addEventListener('click', () => navigator.clipboard?.writeText($('share-link').value)
+    .then(() => say('The link is copied.'), () => $('share-link').select()));
+  $('share-close').addEventListener('click', () => { $('share').hidden = true; });
   $('tab-game').addEventListener('click', () => showFile('game.txt'));
   $('tab-paint').addEventListener('click', () => showFile('paint.txt'));
   $('undo').addEventListener('click', undo);
