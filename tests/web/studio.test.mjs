@@ -102,8 +102,9 @@ function referenceFrames(dir, keys) {
   return [0, ...keys].map((_, i) => fs.readFileSync(path.join(out, `${i}.rgba`)));
 }
 
-// The live view's pixels (RGBA, as getImageData gives them).
+// The live view's pixels (RGBA, as getImageData gives them), once it has followed the last change.
 async function viewPixels(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const base64 = await page.$eval('#view', (canvas) => {
     const data = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
     let text = '';
@@ -367,6 +368,10 @@ describe('the studio in chromium', () => {
     assert.doesNotMatch(entries.get('img/painted.txt').toString('latin1'), / 6_1_n\.bmp$/m);
     assert.match(entries.get('img/painted.txt').toString('latin1'), / 6_1_s\.bmp$/m);
     assert.deepEqual(pixel(await viewPixels(page), 320, 300), [200, 40, 30]);
+    // A link holds texts only: Share says what keeps this castle from one.
+    await page.click('#share-button');
+    assert.match(await page.$eval('#status', (s) => s.textContent), /files of its own \(img\/6_1_n\.bmp\)/);
+    assert.equal(await page.$eval('#share', (box) => box.hidden), true);
     await page.close();
   });
 });

@@ -8,20 +8,15 @@ import {loadStudioModule} from './studio_module.js';
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 // [[name, bytes]] of the castle `fragment` holds, or null when it holds none. `showTitle(imageData)`
-// gets the title picture as soon as it is painted. Throws a CastleError (castle.js) with the page's
-// message for a link that cannot be used.
+// gets the title picture as soon as it is painted. Throws a LinkError with the page's message for a
+// link that cannot be used.
 export async function castleOfLink(fragment, showTitle) {
-  let parts;
-  try {
-    parts = await partsOfFragment(fragment);
-  } catch (error) {
-    throw new CastleError(error instanceof LinkError ? error.message : 'This castle link cannot be read.');  // eslint-disable-line no-undef
-  }
+  const parts = await partsOfFragment(fragment);
   if (!parts) return null;
   const studio = await loadStudioModule();
   const {grid, start} = studio.castle(parts.game);
   if (!(grid[start.y]?.[start.x]) || start.facing < 0 || start.facing > 3) {
-    throw new CastleError(`This castle link's castle cannot be played: its start (row ${start.y}, column ${start.x}, ` +  // eslint-disable-line no-undef
+    throw new LinkError(`This castle link's castle cannot be played: its start (row ${start.y}, column ${start.x}, ` +
       `facing ${start.facing}) is not a walkable cell with a facing of 0 to 3.`);
   }
   showTitle(studio.view(parts.game, parts.paint, -1, 0, 0));

@@ -14,7 +14,10 @@ export const largestParts = 256 * 1024;
 // Past this many characters chat programs cut a link.
 export const longLink = 8000;
 
-export class LinkError extends Error {}
+// A link that cannot be used; its message is the page's words for it.
+export class LinkError extends Error {
+  get name() { return 'LinkError'; }
+}
 
 const encoder = new TextEncoder();
 

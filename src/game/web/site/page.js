@@ -105,8 +105,9 @@ async function prepareCastle() {
     if (zip) installCastle(Module, await castleFiles(Module, zip), linked !== null);
   } catch (error) {
     pendingCastle.clear();
-    say((error instanceof CastleError ? error.message : 'The castle could not be read: ' + error) +
-        ' The sample castle is played instead.');
+    // A castle link's own words (castle_link.js) as a zip's.
+    const told = error instanceof CastleError || error.name === 'LinkError';
+    say((told ? error.message : 'The castle could not be read: ' + error) + ' The sample castle is played instead.');
   }
 }
 

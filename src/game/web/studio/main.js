@@ -81,9 +81,11 @@ function draw() {
     editors[file].mark(state.report.warnings.filter((w) => w.file === file));
   }
   drawProblems();
+  drawn.marks += 1;
+  drawn.marksAt = performance.now();
   if (!state.chosen) state.chosen = {x: state.reading.start.x, y: state.reading.start.y, facing: state.reading.start.facing};
   map.draw(state.reading, state.chosen);
-  drawView();
+  scheduleView();
   $('undo').disabled = state.castle.undo.length === 0;
   $('redo').disabled = state.castle.redo.length === 0;
   $('castle-name').textContent = state.castle.name;
@@ -91,6 +93,20 @@ function draw() {
 
 function ownFile(name) {
   return state.own.find(([own]) => own === name)?.[1] || null;
+}
+
+// Drawn and painted: how many times, and when last (performance.now()), for the page's benchmark.
+const drawn = {marks: 0, marksAt: 0, views: 0, viewAt: 0};
+
+// The live view follows at the next frame: typing never waits for a picture.
+let viewPending = false;
+function scheduleView() {
+  if (viewPending) return;
+  viewPending = true;
+  requestAnimationFrame(() => {
+    viewPending = false;
+    drawView();
+  });
 }
 
 // The live view: the frame the game draws at the chosen cell and facing.
@@ -105,6 +121,8 @@ function drawView() {
   const frame = studio.frame(state.castle.game, state.castle.paint, own, x, y, facing);
   $('view').getContext('2d').putImageData(frame, 0, 0);
   $('view').dataset.view = name;
+  drawn.views += 1;
+  drawn.viewAt = performance.now();
 }
 
 function choose(at) {
@@ -432,7 +450,7 @@ async function start() {
   document.body.classList.add('ready');
 }
 
-window.braskStudio = {state, started: start().catch((error) => {
+window.braskStudio = {state, drawn, started: start().catch((error) => {
   console.error(error);
   say('The studio could not start: ' + error.message);
   throw error;
