@@ -31,3 +31,5 @@ BRASK_WEB_SITE="$PWD/build-web/site" BRASK_WEB_REFERENCE="$PWD/build/tests/web/w
 # The page's figures (start-up, key to screen, sizes, audio) in each engine, printed beside the
 # floors of the same run and beside chromium's; nothing here fails on a figure.
 node bench/web/web_bench.mjs build-web/site data
+# The studio's keystrokes, the castle link's opening and the studio's sizes, in chromium.
+node bench/web/studio_bench.mjs build-web/site data
