@@ -3,8 +3,9 @@
 // from hash chains over three-byte prefixes, the longest among the first few candidates.
 #include "files/deflate.h"
 
+#include "files/deflate_tables.h"
+
 #include <algorithm>
-#include <array>
 
 namespace brask::files {
 
@@ -16,15 +17,10 @@ constexpr std::size_t maxMatch = 258;
 constexpr int chainTries = 64;
 constexpr int hashBits = 15;
 
-constexpr std::array<std::uint16_t, 29> lengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<std::uint8_t, 29> lengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> distanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                                        33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                                        1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
-constexpr std::array<std::uint8_t, 30> distanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+using deflate::distanceBase;
+using deflate::distanceExtraBits;
+using deflate::lengthBase;
+using deflate::lengthExtraBits;
 
 class BitWriter {
 public:
@@ -74,11 +70,11 @@ void writeMatch(BitWriter& out, std::size_t length, std::size_t distance) {
     const auto li = static_cast<std::size_t>(
         std::upper_bound(lengthBase.begin(), lengthBase.end(), length) - lengthBase.begin() - 1);
     writeSymbol(out, 257 + static_cast<int>(li));
-    out.bits(static_cast<std::uint32_t>(length - lengthBase[li]), lengthExtra[li]);
+    out.bits(static_cast<std::uint32_t>(length - lengthBase[li]), lengthExtraBits[li]);
     const auto di = static_cast<std::size_t>(
         std::upper_bound(distanceBase.begin(), distanceBase.end(), distance) - distanceBase.begin() - 1);
     out.code(static_cast<std::uint32_t>(di), 5);
-    out.bits(static_cast<std::uint32_t>(distance - distanceBase[di]), distanceExtra[di]);
+    out.bits(static_cast<std::uint32_t>(distance - distanceBase[di]), distanceExtraBits[di]);
 }
 
 std::uint32_t hashAt(std::span<const std::uint8_t> bytes, std::size_t at) {
