@@ -265,6 +265,28 @@ describe('the studio in chromium', () => {
     await page.close();
   });
 
+  test('a write the browser refuses is said, and the work stays on screen with the zip offered', async () => {
+    // A browser whose storage for the site is full: a profile of its own, its quota made one byte
+    // before the page opens.
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const session = await page.createCDPSession();
+    const origin = served.url.replace(/\/$/, '');
+    await session.send('Storage.overrideQuotaForOrigin', {origin, quotaSize: 1});
+    await page.goto(served.url + 'studio.html');
+    await page.waitForFunction(() => document.body.classList.contains('ready'), {timeout: 20000});
+    await newCastle(page, 'full-keep');
+    const line = 'A wall with a long story written on it, too long for a full disk.';
+    await typeLine(page, 'game.txt', 15, line);
+    await page.waitForFunction(() => document.getElementById('saved').textContent === 'Not saved', {timeout: 5000});
+    assert.match(await page.$eval('#status', (s) => s.textContent), /not saved in this browser.*export a zip/s);
+    assert.equal(await page.$eval('#status button', (b) => b.textContent), 'Export zip');
+    assert.equal(await lineText(page, 'game.txt', 15), line);
+    assert.equal(await page.$eval('#castle-name', (e) => e.textContent), 'full-keep');
+    await session.send('Storage.overrideQuotaForOrigin', {origin});
+    await context.close();
+  });
+
   test('the exported zip is the desktop\'s castle and plays in the page', async () => {
     const page = await openStudio();
     await newCastle(page, 'export-keep');

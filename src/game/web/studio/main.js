@@ -203,14 +203,19 @@ async function open(record) {
 async function drawCastleList() {
   const list = $('castles');
   list.replaceChildren();
-  for (const castle of await store.list()) {
+  const kept = await store.list();
+  // The open castle, even while the browser refuses to keep it.
+  if (!kept.some((castle) => castle.id === state.castle.id)) kept.unshift(state.castle);
+  for (const castle of kept) {
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = castle.name;
     button.dataset.id = castle.id;
     if (castle.id === state.castle.id) button.setAttribute('aria-current', 'true');
-    button.addEventListener('click', async () => open(await store.get(castle.id)));
+    button.addEventListener('click', async () => {
+      if (castle.id !== state.castle.id) open(await store.get(castle.id));
+    });
     item.append(button);
     list.append(item);
   }
@@ -218,7 +223,13 @@ async function drawCastleList() {
 
 async function createCastle(name) {
   const record = newRecord(name, studio.starter(name));
-  await store.put(record);
+  try {
+    await store.put(record);
+  } catch (error) {
+    // Made all the same, and written with the next change that the browser takes.
+    saver.save(record);
+    reportSaving({failed: error});
+  }
   await open(record);
 }
 
@@ -360,7 +371,7 @@ function reportSaving(news) {
     $('saved').textContent = 'Saving…';
   } else if (news.saved) {
     $('saved').textContent = 'Saved';
-    if (news.saved.id === state.castle.id) drawCastleList();
+    if (news.saved.id === state.castle?.id) drawCastleList();
   } else if (news.failed) {
     $('saved').textContent = 'Not saved';
     say(`Your last changes are not saved in this browser (${news.failed.name || 'error'}: ${news.failed.message}). ` +
