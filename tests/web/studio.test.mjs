@@ -265,6 +265,33 @@ describe('the studio in chromium', () => {
     await page.close();
   });
 
+  test('an own sound is named in the list, quiets check, and goes into the zip', async () => {
+    const page = await openStudio();
+    await newCastle(page, 'gong-keep');
+    await typeLine(page, 'game.txt', 20, '2,1,w,o,gong');
+    assert.deepEqual((await listedWarnings(page)).map((w) => w.text),
+      ['game.txt:20: warning: sound "gong" names no file in sfx/ (sfx/gong.ogg)']);
+    const gong = path.join(work, 'Gong.ogg');
+    fs.copyFileSync(path.join(process.env.BRASK_CASTLE, 'sfx', 'creak.ogg'), gong);
+    await (await page.$('#sound-input')).uploadFile(gong);
+    await page.waitForSelector('#sounds [data-sound="gong"]');
+    assert.deepEqual(await listedWarnings(page), []);
+    // A click on a name writes it at the cursor.
+    await page.click('#editor-game .cm-line:nth-child(26)');
+    await page.keyboard.press('End');
+    await page.keyboard.down('Shift');
+    for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowLeft');
+    await page.keyboard.up('Shift');
+    await page.click('#sounds [data-sound="splash"]');
+    assert.equal(await lineText(page, 'game.txt', 26), '3,3,e,l%,splash');
+    const entries = readStoredZip(await downloadZip(page, 'gong-keep'));
+    assert.ok(entries.get('sfx/gong.ogg').equals(fs.readFileSync(gong)));
+    assert.ok(entries.has('sfx/splash.ogg'));
+    await page.click('#share-button');
+    assert.match(await page.$eval('#status', (s) => s.textContent), /files of its own \(sfx\/gong\.ogg\)/);
+    await page.close();
+  });
+
   test('a write the browser refuses is said, and the work stays on screen with the zip offered', async () => {
     // A browser whose storage for the site is full: a profile of its own, its quota made one byte
     // before the page opens.

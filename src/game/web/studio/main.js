@@ -71,6 +71,32 @@ function drawProblems() {
   $('problem-count').textContent = count === 0 ? 'No warnings' : `${count} warning${count === 1 ? '' : 's'}`;
 }
 
+// The sounds a spot may name: the built-in ones and the castle's own.
+function drawSounds() {
+  const list = $('sounds');
+  list.replaceChildren();
+  for (const file of soundFiles()) {
+    const name = file.slice(file.indexOf('/') + 1, file.lastIndexOf('.'));
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = name;
+    button.dataset.sound = name;
+    button.title = file;
+    button.addEventListener('click', () => insertInGame(name));
+    item.append(button);
+    list.append(item);
+  }
+}
+
+function insertInGame(text) {
+  showFile('game.txt');
+  const view = editors['game.txt'].view;
+  const {from, to} = view.state.selection.main;
+  view.dispatch({changes: {from, to, insert: text}, selection: {anchor: from + text.length}});
+  view.focus();
+}
+
 function draw() {
   const {game, paint} = state.castle;
   editors['game.txt'].show(game);
@@ -81,6 +107,7 @@ function draw() {
     editors[file].mark(state.report.warnings.filter((w) => w.file === file));
   }
   drawProblems();
+  drawSounds();
   drawn.marks += 1;
   drawn.marksAt = performance.now();
   if (!state.chosen) state.chosen = {x: state.reading.start.x, y: state.reading.start.y, facing: state.reading.start.facing};
@@ -285,6 +312,32 @@ async function removeOwnPicture() {
   drawView();
 }
 
+// ---- own sounds ------------------------------------------------------------------------------
+
+// The largest sound file a castle may hold (the game's own limit for an event sound).
+const largestSoundBytes = 16 << 20;
+
+// An Ogg file becomes one of the castle's sounds, named after the file ("gong.ogg": gong).
+async function putOwnSound(file) {
+  const base = file.name.replace(/\.ogg$/i, '').replace(/[^A-Za-z0-9_-]+/g, '-').replace(/^-+|-+$/g, '').toLowerCase();
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const isOgg = bytes.length >= 4 && String.fromCharCode(...bytes.subarray(0, 4)) === 'OggS';
+  if (!base || !isOgg || bytes.length > largestSoundBytes) {
+    say(`${file.name} is not an Ogg sound the game plays (an Ogg Vorbis file of at most 16 MB).`);
+    return;
+  }
+  const name = `sfx/${base}.ogg`;
+  try {
+    await store.putWithFiles({...state.castle, updated: Date.now()}, [[name, bytes]]);
+  } catch (error) {
+    say(`The sound could not be saved in this browser (${error.message}).`, {label: 'Export zip', run: exportZip});
+    return;
+  }
+  state.own = [...state.own.filter(([own]) => own !== name), [name, bytes]];
+  say(`${name} is one of this castle's sounds: a spot plays it with the SOUND field ${base}.`);
+  draw();
+}
+
 // ---- play from here --------------------------------------------------------------------------
 
 // The castle as it is now, started at the chosen cell and facing: its start line changed in the copy
@@ -431,6 +484,12 @@ async function start() {
   $('own-remove').addEventListener('click', removeOwnPicture);
   $('play-here').addEventListener('click', playFromHere);
   $('share-button').addEventListener('click', share);
+  $('sound-pick').addEventListener('click', () => $('sound-input').click());
+  $('sound-input').addEventListener('change', () => {
+    const file = $('sound-input').files[0];
+    if (file) putOwnSound(file);
+    $('sound-input').value = '';
+  });
   $('share-copy').addEventListener('click', () => navigator.clipboard?.writeText($('share-link').value)
     .then(() => say('The link is copied.'), () => $('share-link').select()));
   $('share-close').addEventListener('click', () => { $('share').hidden = true; });
