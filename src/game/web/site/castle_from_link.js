@@ -11,9 +11,12 @@ const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => set
 // gets the title picture as soon as it is painted. Throws a LinkError with the page's message for a
 // link that cannot be used.
 export async function castleOfLink(fragment, showTitle) {
+  // The module loads while the link unpacks.
+  const loading = loadStudioModule();
+  loading.catch(() => {});
   const parts = await partsOfFragment(fragment);
   if (!parts) return null;
-  const studio = await loadStudioModule();
+  const studio = await loading;
   const {grid, start} = studio.castle(parts.game);
   if (!(grid[start.y]?.[start.x]) || start.facing < 0 || start.facing > 3) {
     throw new LinkError(`This castle link's castle cannot be played: its start (row ${start.y}, column ${start.x}, ` +
