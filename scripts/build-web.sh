@@ -29,7 +29,7 @@ mkdir -p build-web
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DBRASK_TESTS=$tests -DBRASK_BENCH=OFF -DBRASK_TEST_AREAS="support;game;web" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=node -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH >build-web/configure.log 2>&1 || { tail -n 30 build-web/configure.log >&2; exit 1; }
-targets=(--target brask --target brask-studio)
+targets=(--target brask brask-studio)
 if [ $tests = ON ]; then targets=(); fi
 cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"
 

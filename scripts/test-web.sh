@@ -17,7 +17,7 @@ ctest --test-dir build-web --output-on-failure -j"${BRASK_JOBS:-2}"
 # with the desktop's brask-tool.
 bash scripts/install-deps.sh test
 cmake -S . -B build -DBRASK_TESTS=ON >/dev/null
-cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames --target brask-tool
+cmake --build build -j"${BRASK_JOBS:-2}" --target web_reference_frames brask-tool
 
 # The test drivers from npm, by their lock file (puppeteer-core for chromium and firefox-esr,
 # selenium-webdriver for WebKitWebDriver); they use Debian's browsers, never a download of their own.
