@@ -118,9 +118,13 @@ void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start, s
 // Magenta everywhere but the sign: the game lays it over the fatal frame.
 void drawGameOver(Canvas& canvas);
 
-// Every picture paint draws for a castle, in the order it writes them: the views of the walkable
-// cells, the title and the game-over picture, each with its name in the castle ("img/1_2_n.bmp").
-// `each` returning false stops.
+// The pictures paint draws for a castle, by their names in the castle ("img/1_2_n.bmp"), in the
+// order it writes them: the views of the walkable cells, the title and the game-over picture.
+std::vector<std::string> pictureNames(const GameData& data);
+// Draws the picture of that name; false, and nothing drawn, for a name not in pictureNames.
+bool drawPicture(Canvas& canvas, const GameData& data, const Marks& marks, std::string_view title,
+                 std::string_view name);
+// Every picture of pictureNames, drawn in turn; `each` returning false stops.
 void forEachPicture(const GameData& data, const Marks& marks, std::string_view title,
                     const std::function<bool(const std::string& name, const Canvas& canvas)>& each);
 

@@ -30,24 +30,49 @@ void drawGameOver(Canvas& canvas) {
     drawCentredText(canvas, 240, "Press any key", 2, white, false);
 }
 
-void forEachPicture(const GameData& data, const Marks& marks, std::string_view title,
-                    const std::function<bool(const std::string& name, const Canvas& canvas)>& each) {
+std::vector<std::string> pictureNames(const GameData& data) {
+    std::vector<std::string> names;
+    for (int y = 0; y < gridHeight; ++y) {
+        for (int x = 0; x < gridWidth; ++x) {
+            if (!isWalkable(data.grid, x, y)) continue;
+            for (Direction facing = 0; facing < 4; ++facing) names.push_back(layout::viewPictureName(x, y, facing));
+        }
+    }
+    names.emplace_back(layout::titlePictureName);
+    names.emplace_back(layout::gameOverPictureName);
+    return names;
+}
+
+bool drawPicture(Canvas& canvas, const GameData& data, const Marks& marks, std::string_view title,
+                 std::string_view name) {
+    if (name == layout::titlePictureName) {
+        drawTitle(canvas, data.grid, data.start, title);
+        return true;
+    }
+    if (name == layout::gameOverPictureName) {
+        drawGameOver(canvas);
+        return true;
+    }
     for (int y = 0; y < gridHeight; ++y) {
         for (int x = 0; x < gridWidth; ++x) {
             if (!isWalkable(data.grid, x, y)) continue;
             for (Direction facing = 0; facing < 4; ++facing) {
-                Canvas canvas;
+                if (name != layout::viewPictureName(x, y, facing)) continue;
                 drawView(canvas, data.grid, marks, x, y, facing);
-                if (!each(layout::viewPictureName(x, y, facing), canvas)) return;
+                return true;
             }
         }
     }
-    Canvas titleCanvas;
-    drawTitle(titleCanvas, data.grid, data.start, title);
-    if (!each(std::string(layout::titlePictureName), titleCanvas)) return;
-    Canvas gameOver;
-    drawGameOver(gameOver);
-    each(std::string(layout::gameOverPictureName), gameOver);
+    return false;
+}
+
+void forEachPicture(const GameData& data, const Marks& marks, std::string_view title,
+                    const std::function<bool(const std::string& name, const Canvas& canvas)>& each) {
+    for (const std::string& name : pictureNames(data)) {
+        Canvas canvas;
+        drawPicture(canvas, data, marks, title, name);
+        if (!each(name, canvas)) return;
+    }
 }
 
 }  // namespace brask::paint

@@ -301,6 +301,35 @@ EMSCRIPTEN_KEEPALIVE const char* brask_studio_built_in() {
     return keep(out + "],\"tune\":" + jsonString(layout::musicName) + "}");
 }
 
+// The names of the pictures paint draws for the castle ("img/1_2_n.bmp", ...), as a JSON array.
+EMSCRIPTEN_KEEPALIVE const char* brask_studio_picture_names(const char* game, std::size_t gameSize) {
+    std::string out = "[";
+    for (const std::string& name : paint::pictureNames(readCastle(bytesAt(game, gameSize)))) {
+        out += (out.size() > 1 ? "," : "") + jsonString(name);
+    }
+    return keep(out + "]");
+}
+
+// The BMP file paint writes for the picture `name` (one of brask_studio_picture_names), its size
+// from brask_studio_size; none (size 0) for any other name.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* brask_studio_picture(const char* game, std::size_t gameSize, const char* marks,
+                                                             std::size_t marksSize, const char* name,
+                                                             std::size_t nameSize) {
+    const std::string_view marksText = bytesAt(marks, marksSize);
+    const GameData data = readCastle(bytesAt(game, gameSize));
+    std::vector<paint::MarkProblem> problems;
+    paint::Canvas canvas;
+    lastBytes.clear();
+    if (paint::drawPicture(canvas, data, paint::readMarks(marksText, data.grid, problems), titleOf(marksText),
+                           bytesAt(name, nameSize))) {
+        lastBytes = paint::encodeBmpRle8(canvas);
+    }
+    return lastBytes.data();
+}
+
+// The size of the last result in brask_studio_bytes.
+EMSCRIPTEN_KEEPALIVE std::size_t brask_studio_size() { return lastBytes.size(); }
+
 // The bytes of the last view or pictures call.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* brask_studio_bytes() { return lastBytes.data(); }
 

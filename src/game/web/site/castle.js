@@ -78,19 +78,36 @@ async function castleFiles(module, zip) {
   return files;
 }
 
-// Puts the castle where the game looks (/castle); the sample castle moves aside. With
-// `builtInSounds`, the sample's sounds and tune (every new castle's) go in too, where the castle has
-// none of its own.
-function installCastle(module, files, builtInSounds = false) {
+// Puts the castle where the game looks (/castle); the sample castle moves aside.
+function installCastle(module, files) {
   const fs = module.FS;
   fs.rename('/castle', '/sample-castle');
   for (const folder of ['/castle', '/castle/img', '/castle/sfx']) fs.mkdir(folder);
   for (const [name, bytes] of files) fs.writeFile('/castle/' + name, bytes);
-  if (!builtInSounds) return;
+}
+
+// A file whose bytes are made when something first asks for them (its size, or its data): the
+// module's file system in memory keeps a file's bytes in its node's `contents` and their count in
+// `usedBytes`.
+function fileMadeOnDemand(fs, path, make) {
+  fs.writeFile(path, new Uint8Array(0));
+  const node = fs.lookupPath(path).node;
+  let bytes = null;
+  const made = () => bytes || (bytes = make() || new Uint8Array(0));
+  Object.defineProperty(node, 'contents', {get: made, set(value) { bytes = value; }, configurable: true});
+  Object.defineProperty(node, 'usedBytes', {get: () => made().length, set() {}, configurable: true});
+}
+
+// A castle from a link (castle_from_link.js): its texts, the built-in sounds and tune (the sample's
+// own files, every new castle's), and its pictures, each painted when the game first reads it, so
+// that the game starts as soon as the link is read.
+function installLinkedCastle(module, castle) {
+  installCastle(module, castle.texts);
+  const fs = module.FS;
   for (const name of fs.readdir('/sample-castle/sfx')) {
-    if (name === '.' || name === '..' || fs.analyzePath('/castle/sfx/' + name).exists) continue;
-    fs.writeFile('/castle/sfx/' + name, fs.readFile('/sample-castle/sfx/' + name));
+    if (name !== '.' && name !== '..') fs.writeFile('/castle/sfx/' + name, fs.readFile('/sample-castle/sfx/' + name));
   }
+  for (const name of castle.pictures) fileMadeOnDemand(fs, '/castle/' + name, () => castle.paint(name));
 }
 
 // A zip from this site: same origin only (the castle runs in the page's own origin).

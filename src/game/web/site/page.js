@@ -90,7 +90,6 @@ document.addEventListener('fullscreenchange', placeCanvas);
 async function prepareCastle() {
   const address = new URLSearchParams(location.search).get('castle');
   let zip = null;
-  let linked = null;
   try {
     zip = await pendingCastle.get();
     if (zip) {
@@ -98,11 +97,10 @@ async function prepareCastle() {
     } else if (address) {
       zip = await fetchCastleZip(address);
     } else {
-      linked = await Module.braskLinkCastle;
-      // Judged by the same reader as every castle; the built-in sounds are the sample's own files.
-      if (linked) zip = await zipOfFolder(linked.map(([name, bytes]) => [name, new Blob([bytes])]));
+      const linked = await Module.braskLinkCastle;
+      if (linked) installLinkedCastle(Module, linked);
     }
-    if (zip) installCastle(Module, await castleFiles(Module, zip), linked !== null);
+    if (zip) installCastle(Module, await castleFiles(Module, zip));
   } catch (error) {
     pendingCastle.clear();
     // A castle link's own words (castle_link.js) as a zip's.

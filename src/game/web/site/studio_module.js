@@ -85,6 +85,20 @@ export class StudioModule {
     return this.json(this.module._brask_studio_built_in());
   }
 
+  // The names of the pictures paint draws for the castle, in its order.
+  pictureNames(game) {
+    return this.withTexts([game], (...args) => this.json(this.module._brask_studio_picture_names(...args)));
+  }
+
+  // The BMP file paint writes for the picture `name`, or null for a name paint draws none of.
+  picture(game, paint, name) {
+    return this.withTexts([game, paint, name], (...args) => {
+      const at = this.module._brask_studio_picture(...args);
+      const size = this.module._brask_studio_size();
+      return size > 0 ? this.module.HEAPU8.slice(at, at + size) : null;
+    });
+  }
+
   // The castle brask-tool new writes for a castle of that name: {game, paint, title}.
   starter(name) {
     return this.withTexts([name], (...args) => this.json(this.module._brask_studio_starter(...args)));
