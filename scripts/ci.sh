@@ -26,8 +26,8 @@ stage_test() { bash scripts/test.sh; }
 stage_sanitizers() { bash scripts/test-sanitizers.sh; }
 stage_fuzz() { bash scripts/test-fuzz.sh; }
 stage_bench() { bash scripts/bench.sh --short; }
-stage_windows() { bash scripts/test-windows.sh; }
-stage_web() { bash scripts/test-web.sh; }
+stage_windows() { wait_for_libraries windows; bash scripts/test-windows.sh; }
+stage_web() { wait_for_libraries web; bash scripts/test-web.sh; }
 stage_package() { bash scripts/test-package.sh; }
 stage_release() { bash scripts/test-release.sh deb linux; }
 stage_release_all() { bash scripts/test-release.sh; }
@@ -42,6 +42,62 @@ for stage in "${stages[@]}"; do
     echo "ci.sh: no stage '$stage'" >&2
     exit 2
   fi
+done
+
+# The Windows and browser libraries take a machine without caches longer to build than most stages
+# take whole. Their packages are installed first; then they build in the background at the lowest
+# priority, on the processor time the stages before theirs leave idle (tests waiting on Xvfb, sound
+# played in real time, one sanitizer test at a time), and their stages wait for them. A build that
+# fails here fails again, in the open, in its own stage, which builds whatever the cache lacks.
+declare -A library_builds=()
+library_logs=$(mktemp -d)
+# A run that ends early takes its background builds (each a process group of its own) with it.
+stop_library_builds() {
+  local pid
+  for pid in "${library_builds[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$library_logs"
+}
+trap stop_library_builds EXIT
+
+start_library_build() {  # windows|web
+  local script=scripts/build-$1-deps.sh
+  setsid nice -n 19 ionice -c 3 bash "$script" >"$library_logs/$1.log" 2>&1 </dev/null &
+  library_builds[$1]=$!
+  echo "== ci: the $1 libraries build in the background ($script)"
+}
+
+wait_for_libraries() {  # windows|web
+  local pid=${library_builds[$1]:-} start status=0
+  [ -n "$pid" ] || return 0
+  start=$(date +%s)
+  wait "$pid" || status=$?
+  unset "library_builds[$1]"
+  echo "== ci: the $1 libraries were ready $(( $(date +%s) - start )) s after their stage began"
+  if [ "$status" -ne 0 ]; then
+    echo "== ci: the background build of the $1 libraries failed ($status); its stage builds them again" >&2
+    tail -n 40 "$library_logs/$1.log" >&2
+  fi
+}
+
+# The source packages' list, once and before the builds: two apt-get updates at once would fight
+# over apt's lock.
+if [[ " ${stages[*]} " =~ \ (windows|web)\  ]]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  bash scripts/install-packages.sh dpkg-dev
+  source scripts/deb-sources.sh
+  ensure_source_entries
+fi
+for stage in "${stages[@]}"; do
+  case $stage in
+    windows)
+      bash scripts/install-windows-packages.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev \
+        cmake make pkg-config googletest
+      start_library_build windows ;;
+    web)
+      bash scripts/install-web-packages.sh
+      start_library_build web ;;
+  esac
 done
 for stage in "${stages[@]}"; do
   start=$(date +%s)
