@@ -29,7 +29,7 @@ mkdir -p build-web
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DBRASK_TESTS=$tests -DBRASK_BENCH=OFF -DBRASK_TEST_AREAS="support;game;web" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=node -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=BOTH >build-web/configure.log 2>&1 || { tail -n 30 build-web/configure.log >&2; exit 1; }
-targets=(--target brask)
+targets=(--target brask brask-studio)
 if [ $tests = ON ]; then targets=(); fi
 cmake --build build-web -j"${BRASK_JOBS:-2}" "${targets[@]}"
 
@@ -46,6 +46,13 @@ for script in src/game/web/site/*.js; do
   [ "$(basename "$script")" = sw.js ] || cp "$script" "$files"/
 done
 cp build-web/castle/brask.js build-web/castle/brask.wasm build-web/castle/brask.data "$files"/
+# The studio (studio.html): its module, its script with the editor bundled from npm by its lock
+# file, and the built-in sounds and tune a castle made there gets, the very files brask-tool new
+# writes (the sample castle's).
+cp build-web/tools/brask-studio.js build-web/tools/brask-studio.wasm "$files"/
+(cd src/game/web/studio && npm ci --no-audit --no-fund --loglevel=error &&
+  BRASK_STUDIO_OUT="$OLDPWD/$files/studio.js" npm run --silent bundle)
+cp data/sfx/*.ogg data/sfx/*.mo3 "$files"/
 # The sample castle's title picture, which the page shows while the program loads (index.html).
 cp data/img/kestrand.bmp "$files"/title.bmp
 # The installed app's icons, from the title picture as the desktop menu's are.
@@ -54,7 +61,7 @@ for size in 192 512; do cp "$files.icons/hicolor/${size}x${size}/apps/brask.png"
 rm -rf "$files.icons"
 cp src/game/web/site/manifest.webmanifest "$site"/
 hash=$({ (cd "$files" && sha256sum -- *); sha256sum src/game/web/site/index.html src/game/web/site/sw.js \
-  src/game/web/site/manifest.webmanifest; } | sha256sum | cut -c1-12)
+  src/game/web/site/manifest.webmanifest src/game/web/studio/studio.html; } | sha256sum | cut -c1-12)
 mv "$files" "$site/$hash"
 names=$(cd "$site/$hash" && ls)
 # The page names its files in quotes ("brask.js", 'title.bmp'): each becomes HASH/NAME.
@@ -63,10 +70,11 @@ for name in $names; do rewrite+=(-e "s#\([\"']\)${name//./\\.}\1#\1$hash/$name\1
 # The page's footer names the version (the project's, from CMake) and links the licences.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-web/CMakeCache.txt)
 sed -e "s/@BRASK_VERSION@/$version/" "${rewrite[@]}" src/game/web/site/index.html >"$site/index.html"
+sed "${rewrite[@]}" src/game/web/studio/studio.html >"$site/studio.html"
 cp LICENSE "$site"/LICENSE.txt
 cp packaging/CC-BY-SA-4.0.txt src/display/FONT-LICENCE.md "$site"/
 # The service worker keeps exactly this build's files (the page at "./" besides).
-list="'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'LICENSE.txt', 'CC-BY-SA-4.0.txt', 'FONT-LICENCE.md'"
+list="'studio.html', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'LICENSE.txt', 'CC-BY-SA-4.0.txt', 'FONT-LICENCE.md'"
 for name in $names; do list="$list, '$hash/$name'"; done
 sed "s#^const build = {hash: 'unbuilt', files: \[\]};.*#const build = {hash: '$hash', files: [$list]};#" \
   src/game/web/site/sw.js >"$site/sw.js"

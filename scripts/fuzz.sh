@@ -2,7 +2,8 @@
 # Builds one libFuzzer entry (clang, address and undefined-behaviour sanitizers) and runs it.
 # Usage: scripts/fuzz.sh TARGET SECONDS [extra libFuzzer options...]
 #        scripts/fuzz.sh build        (every entry built, nothing run)
-#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate | cut_short
+#   TARGET: game_data | bitmap | key_x11 | key_win32 | audio_module | audio_ogg | castle_zip | inflate | cut_short |
+#           castle_link
 #           (scripts/fuzz.sh list)
 # Seeds come from the repository; what the run finds is kept in build-fuzz/corpus/TARGET, and a
 # crashing input in build-fuzz/findings/. Exits non-zero when the entry finds a fault, and with 3
@@ -21,6 +22,7 @@ targets=(
   "castle_zip|tests/fuzz/fuzz_castle_zip|65536||tests/fuzz/corpus/castle_zip"
   "inflate|tests/fuzz/fuzz_inflate|8192||tests/fuzz/corpus/inflate"
   "cut_short|tests/fuzz/fuzz_cut_short|16384||tests/fuzz/corpus/cut_short"
+  "castle_link|tests/fuzz/fuzz_castle_link|8192||tests/fuzz/corpus/castle_link"
 )
 
 if [ "${1:-}" = list ]; then

@@ -23,9 +23,11 @@ void printUsage() {
         "usage: brask-tool COMMAND ARGS...\n"
         "  check DIR              warn about what the game would accept silently in a castle\n"
         "  dump GAME.TXT          print what the game reads from a game data file\n"
+        "  link DIR               print the link of a castle made of text, for the player's page\n"
         "  decode FILE OUT.pam    decode a BMP file as the game does, write a %d x %d PAM\n"
         "  mo3 ...                write MO3 tracker modules (brask-tool mo3 for details)\n"
         "  new DIR                write a small playable castle to start from, and check it\n"
+        "                         (--from LINK: the castle a link holds)\n"
         "  paint GAME.TXT IMGDIR  draw the castle's view, title and game-over pictures\n"
         "  sound NAME OUT.ogg     synthesise an event sound (%s)\n"
         "Commands that write keep an author's files: see each command's usage.\n",
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     if (command == "check") return brask::tool::runCheck(args);
     if (command == "dump") return brask::tool::runDump(args);
     if (command == "decode") return brask::tool::runDecode(args);
+    if (command == "link") return brask::tool::runLink(args);
     if (command == "mo3") return brask::tool::runMo3(args);
     if (command == "new") return brask::tool::runNew(args);
     if (command == "paint") return brask::tool::runPaint(args);

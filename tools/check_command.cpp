@@ -1,6 +1,5 @@
 // brask-tool check DIR: the castle's lint, in the form compilers use, so that editors can jump to
 // each line. Exit status 0 clean, 1 when a warning was given, 2 when DIR cannot be read.
-#include <algorithm>
 #include <cstdio>
 
 #include "files/files.h"
@@ -11,14 +10,6 @@
 namespace brask::tool {
 
 namespace {
-
-// game.txt first, in line order; then the other files.
-bool comesFirst(const check::Warning& a, const check::Warning& b) {
-    const bool aGame = a.line > 0;
-    const bool bGame = b.line > 0;
-    if (aGame != bGame) return aGame;
-    return a.line < b.line;
-}
 
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -42,7 +33,7 @@ int runCheck(const Args& args) {
                      files::whyCannotOpen(gameFile).reason.c_str());
         return 2;
     }
-    std::stable_sort(report.warnings.begin(), report.warnings.end(), comesFirst);
+    check::orderForReading(report.warnings);
     for (const check::Warning& warning : report.warnings) std::puts(check::formatWarning(warning).c_str());
     std::printf("%s: %s, %s, %s\n", args[0].c_str(), plural(report.walkableCells, "walkable cell").c_str(),
                 plural(report.eventSpots, "event spot").c_str(), plural(report.warnings.size(), "warning").c_str());

@@ -32,6 +32,7 @@ int runMo3(const Args& args);     // MO3 writing (see its usage text)
 int runPaint(const Args& args);   // paint [--title NAME] [--force] GAME.TXT IMGDIR
 int runSound(const Args& args);   // sound NAME OUT.ogg [--force]
 int runCheck(const Args& args);   // check DIR
-int runNew(const Args& args);     // new DIR [--title NAME]
+int runNew(const Args& args);     // new DIR [--title NAME | --from LINK]
+int runLink(const Args& args);    // link DIR [--site URL]
 
 }  // namespace brask::tool

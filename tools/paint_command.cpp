@@ -73,27 +73,17 @@ struct Picture {
 // Every picture, drawn in memory; empty when interrupted.
 std::vector<Picture> drawPictures(const GameData& data, const paint::Marks& marks, const std::string& title) {
     std::vector<Picture> pictures;
-    const auto add = [&](std::string_view layoutName, const paint::Canvas& canvas) {
-        // The layout's names say where a picture lies in the castle; IMGDIR stands for its img/.
-        pictures.push_back({fs::path(layoutName).filename().string(), paint::encodeBmpRle8(canvas)});
-    };
-    for (int y = 0; y < gridHeight; ++y) {
-        for (int x = 0; x < gridWidth; ++x) {
-            if (!isWalkable(data.grid, x, y)) continue;
-            for (Direction facing = 0; facing < 4; ++facing) {
-                if (interrupted(command)) return {};
-                paint::Canvas canvas;
-                paint::drawView(canvas, data.grid, marks, x, y, facing);
-                add(layout::viewPictureName(x, y, facing), canvas);
-            }
+    bool stopped = false;
+    paint::forEachPicture(data, marks, title, [&](const std::string& name, const paint::Canvas& canvas) {
+        if (interrupted(command)) {
+            stopped = true;
+            return false;
         }
-    }
-    paint::Canvas titleCanvas;
-    paint::drawTitle(titleCanvas, data.grid, data.start, title);
-    add(layout::titlePictureName, titleCanvas);
-    paint::Canvas gameOver;
-    paint::drawGameOver(gameOver);
-    add(layout::gameOverPictureName, gameOver);
+        // The layout's names say where a picture lies in the castle; IMGDIR stands for its img/.
+        pictures.push_back({fs::path(name).filename().string(), paint::encodeBmpRle8(canvas)});
+        return true;
+    });
+    if (stopped) return {};
     return pictures;
 }
 

@@ -119,7 +119,9 @@ function canvasDigest(page) {
 
 // Waits until the game has presented a frame after the first `presentsBefore` and then the canvas
 // has not changed for `quietMs`; returns its pixels then.
-export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveUpMs = 20000) {
+// The give-up time is generous: a browser sharing two busy cores with the rest of CI can take many
+// seconds over a page's first frame, and a page that never draws fails all the same.
+export async function quietCanvas(page, presentsBefore = 0, quietMs = 600, giveUpMs = 60000) {
   const started = Date.now();
   while ((await presentCount(page)) <= presentsBefore) {
     if (Date.now() - started > giveUpMs) throw new Error('the game presented no frame');

@@ -10,6 +10,7 @@ import path from 'node:path';
 import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
 import {castleEntries, makeZip} from './zips.mjs';
+import {assertSameFrame} from './frames.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
 const referenceProgram = process.env.BRASK_WEB_REFERENCE;
@@ -40,8 +41,8 @@ before(async () => {
   fs.copyFileSync(path.join(sample, 'img', 'gameover.bmp'), path.join(otherCastle, 'img', 'kestrand.bmp'));
   otherFrames = referenceFrames(otherCastle, [13]);
   sampleFrames = referenceFrames(sample, [13]);
-  assert.notDeepEqual(otherFrames[0], sampleFrames[0]);
-  assert.notDeepEqual(otherFrames[1], sampleFrames[1]);
+  assert.ok(!otherFrames[0].equals(sampleFrames[0]));
+  assert.ok(!otherFrames[1].equals(sampleFrames[1]));
   served = await serveSite(site, {
     '/castles/other.zip': makeZip(castleEntries(otherCastle, 'other/')),
   });
@@ -125,7 +126,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
   test('a castle zip named by ?castle= is played', async () => {
     const page = await browser.newPage();
     await page.goto(served.url + 'index.html?castle=castles/other.zip');
-    assert.deepEqual(await firstView(page), otherFrames[1]);
+    assertSameFrame(assert, await firstView(page), otherFrames[1], 'the given castle\'s first view');
     assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
     assert.equal(await message(page), '');
     await page.close();
@@ -134,7 +135,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
   test('a castle from another site is refused and the sample is played', async () => {
     const page = await browser.newPage();
     await page.goto(served.url + 'index.html?castle=' + encodeURIComponent('http://example.invalid/c.zip'));
-    assert.deepEqual(await firstView(page), sampleFrames[1]);
+    assertSameFrame(assert, await firstView(page), sampleFrames[1], 'the sample\'s first view');
     assert.match(await message(page), /can only come from this site/);
     await page.close();
   });
@@ -147,11 +148,11 @@ for (const engine of enginesToTest()) describe(engine, () => {
     await quietCanvas(page);
     const input = await page.$('#zip-input');
     await Promise.all([page.waitForNavigation(), input.uploadFile(zip)]);
-    assert.deepEqual(await firstView(page), otherFrames[1]);
+    assertSameFrame(assert, await firstView(page), otherFrames[1], 'the given castle\'s first view');
     assert.equal(await page.evaluate(() => Module.braskTitleShownAt), undefined, 'the sample\'s title was shown first');
     // Back to the sample.
     await Promise.all([page.waitForNavigation(), page.click('#sample')]);
-    assert.deepEqual(await firstView(page), sampleFrames[1]);
+    assertSameFrame(assert, await firstView(page), sampleFrames[1], 'the sample\'s first view');
     await page.close();
   });
 
@@ -160,12 +161,12 @@ for (const engine of enginesToTest()) describe(engine, () => {
       fs.writeFileSync(path.join(work, 'dropped.zip'), makeZip(castleEntries(otherCastle)));
       const page = await browser.newPage();
       await page.goto(served.url + 'index.html');
-      assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
+      assertSameFrame(assert, await quietCanvas(page), sampleFrames[0], 'the sample\'s title');
       await Promise.all([page.waitForNavigation(), give(t, page)]);
-      assert.deepEqual(await quietCanvas(page), otherFrames[0], 'the given castle\'s title');
+      assertSameFrame(assert, await quietCanvas(page), otherFrames[0], 'the given castle\'s title');
       const presents = await presentCount(page);
       await page.keyboard.press('Enter');
-      assert.deepEqual(await quietCanvas(page, presents), otherFrames[1]);
+      assertSameFrame(assert, await quietCanvas(page, presents), otherFrames[1], 'the given castle\'s first view');
       assert.equal(await message(page), '');
       await page.close();
     });
@@ -176,14 +177,14 @@ for (const engine of enginesToTest()) describe(engine, () => {
     fs.writeFileSync(notes, 'Not a castle, just some notes.\n');
     const page = await browser.newPage();
     await page.goto(served.url + 'index.html');
-    assert.deepEqual(await quietCanvas(page), sampleFrames[0], 'the sample\'s title before the drop');
+    assertSameFrame(assert, await quietCanvas(page), sampleFrames[0], 'the sample\'s title before the drop');
     await dropOnPage(t, page, notes);
     await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
     assert.match(await message(page), /not a zip file/);
-    assert.deepEqual(await quietCanvas(page), sampleFrames[0]);
+    assertSameFrame(assert, await quietCanvas(page), sampleFrames[0], 'the sample\'s title');
     const presents = await presentCount(page);
     await page.keyboard.press('Enter');
-    assert.deepEqual(await quietCanvas(page, presents), sampleFrames[1]);
+    assertSameFrame(assert, await quietCanvas(page, presents), sampleFrames[1], 'the sample\'s first view');
     await page.close();
   });
 
@@ -205,7 +206,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
       }
       const presents = await presentCount(page);
       await page.keyboard.press('Enter');
-      assert.deepEqual(await quietCanvas(page, presents), sampleFrames[1]);
+      assertSameFrame(assert, await quietCanvas(page, presents), sampleFrames[1], 'the sample\'s first view');
       await page.close();
     });
   }
@@ -220,7 +221,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
     await page.waitForFunction(() => document.getElementById('message').classList.contains('shown'));
     assert.match(await message(page), /Can't locate game file!/);
     await Promise.all([page.waitForNavigation(), page.click('#sample')]);
-    assert.deepEqual(await firstView(page), sampleFrames[1]);
+    assertSameFrame(assert, await firstView(page), sampleFrames[1], 'the sample\'s first view');
     await page.close();
   });
 });

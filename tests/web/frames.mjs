@@ -33,6 +33,17 @@ export function referenceFrames(codes) {
   }
 }
 
+// Asserts that one frame is another, saying how many pixels differ and where the first is, with
+// both colours there (a byte-by-byte diff of two 1.2 MB frames would be millions of lines).
+export function assertSameFrame(assert, seen, expected, what) {
+  const diff = frameDifference(seen, expected);
+  if (diff.count === 0) return;
+  const at = (diff.first.y * 640 + diff.first.x) * 4;
+  const colour = (frame) => `(${[...frame.subarray(at, at + 3)].join(',')})`;
+  assert.fail(`${what}: ${diff.count} pixels differ, the first at ${diff.first.x},${diff.first.y}: ` +
+    `${colour(seen)} where ${colour(expected)} was expected`);
+}
+
 // Asserts frame for frame that `seen` is `expected`, naming the step that differs.
 export function assertSameFrames(assert, seen, expected, names) {
   assert.equal(seen.length, expected.length);

@@ -26,7 +26,7 @@ function secondBuild(first, into) {
   const next = [...hash].reverse().join('') === hash ? 'f' + hash.slice(1) : [...hash].reverse().join('');
   fs.cpSync(first, into, {recursive: true});
   fs.renameSync(path.join(into, hash), path.join(into, next));
-  for (const name of ['index.html', 'sw.js']) {
+  for (const name of ['index.html', 'studio.html', 'sw.js']) {
     const file = path.join(into, name);
     fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replaceAll(hash, next));
   }

@@ -6,7 +6,7 @@
 // page's own and no page errors. Both come through a small proxy of ours in front of every server
 // the browser asks: it puts the page's scripts to run first (evaluateOnNewDocument) and an error
 // collector at the top of each HTML page's head. The browser has one window: a new page takes it
-// over, and closing a page leaves it blank; either way its sessionStorage is cleared.
+// over (its sessionStorage cleared), closing a page leaves it blank.
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -232,11 +232,14 @@ class WebKitPage {
     await this.#browser.queue(() => this.#driver.manage().window().setRect({width, height}));
   }
 
+  // A closed tab's sessionStorage is gone with it: cleared here, while the page's own origin can
+  // still reach it (from about:blank the next page could not).
   async close() {
     if (this.closed) return;
     this.closed = true;
     this.preloads = [];
-    await this.#browser.forgetTab();
+    await this.#browser.queue(() => this.#driver.executeScript('try { sessionStorage.clear(); } catch {}'));
+    await this.#browser.queue(() => this.#driver.get('about:blank'));
   }
 }
 
@@ -263,18 +266,12 @@ class WebKitBrowser {
     return this.#page && !this.#page.closed ? this.#page.preloads.join('') : '';
   }
 
-  // What a closed tab loses: its sessionStorage, cleared while the window still shows the page's
-  // own origin (from about:blank it would clear about:blank's), then the page itself.
-  async forgetTab() {
-    await this.queue(() => this.driver.executeScript('try { sessionStorage.clear(); } catch {}'));
-    await this.queue(() => this.driver.get('about:blank'));
-  }
-
-  // The one window is reused: a new page starts as a new tab would, also after a page that was
-  // never closed.
+  // The one window is reused: what the last page kept for its tab (sessionStorage) is dropped
+  // first, as a new tab would start without it (a page left open by a failed test included).
   async newPage() {
     this.#page = new WebKitPage(this);
-    await this.forgetTab();
+    await this.queue(() => this.driver.executeScript('try { sessionStorage.clear(); } catch {}'));
+    await this.queue(() => this.driver.get('about:blank'));
     return this.#page;
   }
 

@@ -67,3 +67,21 @@ export function castleEntries(folder, prefix = '') {
   }
   return entries;
 }
+
+// A zip's entries, name -> data, for zips whose entries are all stored (as the pages write them).
+export function readStoredZip(zip) {
+  const entries = new Map();
+  let at = 0;
+  while (at + 30 <= zip.length && zip.readUInt32LE(at) === 0x04034b50) {
+    const method = zip.readUInt16LE(at + 8);
+    const size = zip.readUInt32LE(at + 18);
+    const nameLength = zip.readUInt16LE(at + 26);
+    const extraLength = zip.readUInt16LE(at + 28);
+    const name = zip.subarray(at + 30, at + 30 + nameLength).toString('utf8');
+    if (method !== 0) throw new Error(`${name} is not stored`);
+    const start = at + 30 + nameLength + extraLength;
+    entries.set(name, zip.subarray(start, start + size));
+    at = start + size;
+  }
+  return entries;
+}

@@ -1,27 +1,22 @@
 // The lint reads game.txt once, with the game's own reading operations, which also say on which
-// line each value stands.
+// line each value stands. The files beside it are asked of a CastleFiles (check_folder.cpp for a
+// folder on disk).
 #include "tools/check/castle_check.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <optional>
 
-#include "display/bitmap_format.h"
-#include "files/files.h"
 #include "game/castle_layout.h"
 #include "game/game_file.h"
 #include "game/maze.h"
 #include "keyboard/keyboard.h"
-#include "tools/check/sound_lint.h"
 #include "tools/check/text_lint.h"
 
 namespace brask::check {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const facingNames[4] = {"north", "west", "south", "east"};
 
@@ -55,58 +50,18 @@ Reach reachableFrom(const MazeGrid& grid, int startX, int startY) {
     return reached;
 }
 
-// ---- files beside game.txt ------------------------------------------------------------------
-
-// The game's own existence test: what it finds here, the game finds too.
-bool isRegularFile(const fs::path& path) { return files::isReadableRegularFile(path.string()); }
-
-// "640 x 480"
-std::string pictureSize() {
-    return std::to_string(layout::pictureWidth) + " x " + std::to_string(layout::pictureHeight);
-}
-
-// What is wrong with a picture, or nothing when the game shows it whole.
-std::optional<std::string> pictureProblem(const fs::path& directory, const std::string& name) {
-    const fs::path path = directory / name;
-    std::error_code error;
-    if (!fs::exists(path, error)) return name + " is missing";
-    std::string bytes;
-    switch (files::readWholeFile(path.string(), bitmap::pictureReadLimit, bytes)) {
-        case files::ReadResult::cannotOpen: return name + " is not a readable regular file";
-        case files::ReadResult::tooLarge: return name + " is too large to be a " + pictureSize() + " picture";
-        case files::ReadResult::ok: break;
-    }
-    const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    bitmap::BitmapLayout layout;
-    if (parseBitmapHeader(file, layout) != bitmapLoaded) return name + " is not a BMP picture the game reads";
-    if (layout.width != layout::pictureWidth || layout.height != layout::pictureHeight) {
-        return name + " is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + ", not " +
-               pictureSize();
-    }
-    std::vector<Colour> pixels(static_cast<std::size_t>(layout::pictureWidth) * layout::pictureHeight);
-    const PixelTarget target{pixels.data(), layout::pictureWidth, layout::pictureHeight, layout::pictureWidth};
-    if (decodeBitmapPixels(file, layout, target) != bitmapLoaded) return name + " has damaged or missing pixel data";
-    return std::nullopt;
-}
-
-bool isOggFile(const fs::path& path) {
-    files::ReadOnlyFile file;
-    std::uint8_t magic[4] = {};
-    return file.open(path.string()) && file.readAt(0, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0;
-}
-
 // ---- the checks ------------------------------------------------------------------------------
 
 class Checker {
 public:
-    Checker(const fs::path& directory, Report& report) : directory_(directory), report_(report) {}
+    Checker(const CastleFiles& files, Report& report) : files_(files), report_(report) {}
 
     void run(const GameData& data, const GameFileSource& lines) {
         checkStart(data, lines);
         checkCells(data, lines);
         checkRecords(data, lines);
         checkLoosePictures();
-        if (!isRegularFile(directory_ / layout::musicName)) {
+        if (!files_.isRegularFile(std::string(layout::musicName))) {
             warnFile(std::string(layout::musicName), "the tune is missing: the game plays without music");
         }
     }
@@ -144,7 +99,7 @@ private:
                 const int line = lines.cellLines[y][x];
                 for (Direction facing = 0; facing < 4; ++facing) {
                     const std::string name = layout::viewPictureName(x, y, facing);
-                    if (auto problem = pictureProblem(directory_, name)) {
+                    if (auto problem = files_.pictureProblem(name)) {
                         warn(line, "cell " + cellName(x, y) + " facing " + facingNames[facing] + ": " + *problem);
                     }
                 }
@@ -162,7 +117,7 @@ private:
         } pictures[] = {{layout::titlePictureName, "the title stays black"},
                         {layout::gameOverPictureName, "a fatal spot shows no game-over picture"}};
         for (const auto& picture : pictures) {
-            if (auto problem = pictureProblem(directory_, std::string(picture.name))) {
+            if (auto problem = files_.pictureProblem(std::string(picture.name))) {
                 warnFile(std::string(picture.name), *problem + ": " + picture.what);
             }
         }
@@ -243,7 +198,7 @@ private:
     void checkSound(const EventRecord& spot, int line) {
         const std::string& sound = spot.sound;
         if (sound == layout::noSound) {
-            if (spot.fatal && !isRegularFile(directory_ / layout::soundFileName(layout::deathSoundName))) {
+            if (spot.fatal && !files_.isRegularFile(layout::soundFileName(layout::deathSoundName))) {
                 warn(line, "this fatal spot plays " + layout::soundFileName(layout::deathSoundName) +
                                ", which is missing");
             }
@@ -258,9 +213,9 @@ private:
             return;
         }
         const std::string file = layout::soundFileName(sound);
-        if (!isRegularFile(directory_ / file)) {
+        if (!files_.isRegularFile(file)) {
             warn(line, "sound \"" + sound + "\" names no file in sfx/ (" + file + ")");
-        } else if (!isOggFile(directory_ / file)) {
+        } else if (!files_.isOggFile(file)) {
             warn(line, file + " is not an Ogg file");
         }
     }
@@ -283,25 +238,36 @@ private:
         }
     }
 
-    fs::path directory_;
+    const CastleFiles& files_;
     Report& report_;
     std::optional<Reach> startReach_;
 };
 
 }  // namespace
 
-Report checkCastle(const std::string& directory) {
+Report checkGameData(const GameData& data, const GameFileSource& lines, const CastleFiles& files) {
     Report report;
-    const fs::path dir = directory;
-    const std::string gameFile = (dir / layout::gameFileName).string();
+    report.readable = true;
+    Checker(files, report).run(data, lines);
+    return report;
+}
+
+Report checkGameText(std::string gameText, const CastleFiles& files) {
+    GameFileReader reader;
+    reader.openBytes(std::move(gameText));
     GameData data;
     GameFileSource lines;
-    if (!readGameFile(gameFile, data, &lines)) return report;
-    report.readable = true;
+    readGameData(reader, data, nullptr, &lines);
+    return checkGameData(data, lines, files);
+}
 
-    Checker(dir, report).run(data, lines);
-    checkTuneAndSounds(directory, report.warnings);
-    return report;
+void orderForReading(std::vector<Warning>& warnings) {
+    std::stable_sort(warnings.begin(), warnings.end(), [](const Warning& a, const Warning& b) {
+        const bool aGame = a.line > 0;
+        const bool bGame = b.line > 0;
+        if (aGame != bGame) return aGame;
+        return a.line < b.line;
+    });
 }
 
 std::string formatWarning(const Warning& warning) {

@@ -4,8 +4,11 @@
 // Pure apart from reading the castle's files; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "game/game_file.h"
 
 namespace brask::check {
 
@@ -22,7 +25,29 @@ struct Report {
     std::vector<Warning> warnings;  // in the order of the file, pictures and sounds with their lines
 };
 
+// What check asks about the files beside game.txt, each named relative to the castle folder
+// ("img/1_2_n.bmp", "sfx/creak.ogg"): a folder on disk answers from its files, the studio page from
+// what it holds and paints.
+class CastleFiles {
+public:
+    virtual ~CastleFiles() = default;
+    // What keeps the game from showing the picture whole ("img/x.bmp is missing"), or nothing.
+    virtual std::optional<std::string> pictureProblem(const std::string& name) const = 0;
+    virtual bool isRegularFile(const std::string& name) const = 0;
+    virtual bool isOggFile(const std::string& name) const = 0;
+};
+
+// The whole lint of a castle folder: game.txt, its pictures, and its tune and sounds decoded.
 Report checkCastle(const std::string& directory);
+
+// game.txt's bytes, read as the game reads them, against `files`: every warning checkCastle gives
+// but those that come from decoding the tune and the sounds.
+Report checkGameText(std::string gameText, const CastleFiles& files);
+// The same for game.txt read already (`lines` from the same read).
+Report checkGameData(const GameData& data, const GameFileSource& lines, const CastleFiles& files);
+
+// The order check prints warnings in: game.txt's first, by line; then those of the other files.
+void orderForReading(std::vector<Warning>& warnings);
 
 // "game.txt:12: warning: ..." or "img/kestrand.bmp: warning: ...".
 std::string formatWarning(const Warning& warning);

@@ -7,6 +7,7 @@
 // DIR must be new or empty: nothing an author made is ever written over.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "tools/commands.h"
 #include "tools/common/output.h"
 #include "tools/common/program_names.h"
+#include "tools/link/castle_link.h"
 #include "tools/new/starter_castle.h"
 #include "tools/paint/paint.h"
 #include "tools/sound/castle_sounds.h"
@@ -30,25 +32,18 @@ constexpr int refused = 2;
 struct Options {
     fs::path dir;
     std::string title;  // empty: from the folder's name
+    std::optional<link::CastleParts> from;  // the castle a link holds, instead of the starter
 };
 
 void say(const std::string& text) { std::fprintf(stderr, "brask-tool new: %s\n", text.c_str()); }
 
-// "sunken-keep" names the castle "SUNKEN KEEP".
-std::string titleFromFolder(const fs::path& dir) {
-    std::string name = dir.filename().string();
-    for (char& c : name) {
-        if (c == '-' || c == '_') c = ' ';
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-}
-
 void printUsage() {
-    std::fputs("usage: brask-tool new DIR [--title NAME]\n"
+    std::fputs("usage: brask-tool new DIR [--title NAME | --from LINK]\n"
                "  writes a small playable castle into DIR (made if need be): game.txt and paint.txt\n"
                "  with comments, its pictures, sounds and tune; then checks it. NAME goes on the\n"
-               "  title picture (the folder's name when not given). DIR must be new or empty.\n",
+               "  title picture (the folder's name when not given). DIR must be new or empty.\n"
+               "  --from LINK: the castle a link holds (brask-tool link, the studio's Share)\n"
+               "  instead, painted, with the built-in sounds and tune.\n",
                stderr);
 }
 
@@ -57,6 +52,13 @@ bool readOptions(const Args& args, Options& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--title" && i + 1 < args.size()) {
             options.title = args[++i];
+        } else if (args[i] == "--from" && i + 1 < args.size()) {
+            const link::Decoded decoded = link::partsOfLink(args[++i]);
+            if (!decoded.parts) {
+                say(decoded.error);
+                return false;
+            }
+            options.from = decoded.parts;
         } else if (dir.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
             dir = args[i];
         } else {
@@ -119,11 +121,10 @@ fs::path makeBuildFolder(const fs::path& dir, std::string& reason) {
 
 // Every file of the castle, written by the commands an author would run, with names relative to
 // the build folder (the current folder meanwhile), so that a message names "img/2_1_n.bmp".
-int writeCastle(const std::string& title) {
-    if (!writeOutput(command, std::string(layout::gameFileName), starterGameText)) return 1;
-    const std::string marks = std::string(starterPaintText) +
-                              "# The castle's name on the title picture (paint --title NAME overrides it):\n" +
-                              std::string(paint::titleField) + "," + title + "\n";
+int writeCastle(const Options& options, const std::string& title) {
+    const std::string game = options.from ? options.from->game : std::string(starterGameText);
+    const std::string marks = options.from ? options.from->paint : starterPaint(title);
+    if (!writeOutput(command, std::string(layout::gameFileName), game)) return 1;
     if (!writeOutput(command, "paint.txt", marks)) return 1;
     const std::string gameFile(layout::gameFileName);
     const std::string pictureDir(layout::pictureDirName);
@@ -187,7 +188,9 @@ int runNew(const Args& args) {
     const fs::path dir = (options.dir.is_relative() ? here / options.dir : options.dir).lexically_normal();
     const fs::path target = dir.has_filename() ? dir : dir.parent_path();
     if (const int status = refusal(target, shown); status != 0) return status;
-    const std::string title = options.title.empty() ? titleFromFolder(target) : options.title;
+    const std::string title = !options.title.empty() ? options.title
+                              : options.from        ? paint::readTitle(options.from->paint).value_or(std::string(paint::defaultTitle))
+                                                    : titleFromName(target.filename().string());
 
     fs::create_directories(target.parent_path(), error);
     if (error) {
@@ -201,7 +204,7 @@ int runNew(const Args& args) {
         return 1;
     }
     fs::current_path(built, error);
-    int status = error ? 1 : writeCastle(title);
+    int status = error ? 1 : writeCastle(options, title);
     fs::current_path(here.empty() ? target.parent_path() : here, error);
     if (status == 0 && interrupted(command)) status = interruptedStatus;
     if (status == 0 && !putInPlace(built, target, shown)) status = 1;

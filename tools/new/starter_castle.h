@@ -4,7 +4,10 @@
 // They also say that the game's fixed welcome, shown wherever no spot matches, names Castle Brask.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "tools/paint/paint.h"
 
 namespace brask::tool {
 
@@ -63,5 +66,22 @@ inline constexpr std::string_view starterPaintText =
     "4,1,e,warning,THE GATE OPENS FOR X\n"
     "1,1,n,portcullis\n"
     "1,2,e,window\n";
+
+// "sunken-keep" names the castle "SUNKEN KEEP": the title a castle gets from its folder's name.
+inline std::string titleFromName(std::string_view folderName) {
+    std::string name(folderName);
+    for (char& c : name) {
+        if (c == '-' || c == '_') c = ' ';
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+}
+
+// The starter's paint.txt, which names the castle for its title picture.
+inline std::string starterPaint(std::string_view title) {
+    return std::string(starterPaintText) +
+           "# The castle's name on the title picture (paint --title NAME overrides it):\n" +
+           std::string(paint::titleField) + "," + std::string(title) + "\n";
+}
 
 }  // namespace brask::tool

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/game.h"
 #include "game/maze.h"
 
 namespace brask::paint {
@@ -115,6 +117,16 @@ inline constexpr std::string_view defaultTitle = "CASTLE BRASK";
 void drawTitle(Canvas& canvas, const MazeGrid& grid, const PlayerState& start, std::string_view title);
 // Magenta everywhere but the sign: the game lays it over the fatal frame.
 void drawGameOver(Canvas& canvas);
+
+// The pictures paint draws for a castle, by their names in the castle ("img/1_2_n.bmp"), in the
+// order it writes them: the views of the walkable cells, the title and the game-over picture.
+std::vector<std::string> pictureNames(const GameData& data);
+// Draws the picture of that name; false, and nothing drawn, for a name not in pictureNames.
+bool drawPicture(Canvas& canvas, const GameData& data, const Marks& marks, std::string_view title,
+                 std::string_view name);
+// Every picture of pictureNames, drawn in turn; `each` returning false stops.
+void forEachPicture(const GameData& data, const Marks& marks, std::string_view title,
+                    const std::function<bool(const std::string& name, const Canvas& canvas)>& each);
 
 // The whole file: headers, the palette and the RLE8 rows (runs and absolute stretches).
 std::vector<std::uint8_t> encodeBmpRle8(const Canvas& canvas);

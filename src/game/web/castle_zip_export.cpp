@@ -2,30 +2,14 @@
 // (it inflates each planned entry and writes it to the module's file system under /castle).
 #include <emscripten.h>
 
-#include <cstdio>
 #include <string>
 
 #include "game/castle_zip.h"
+#include "game/json_text.h"
 
 namespace {
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+using brask::jsonString;
 
 std::string planJson(const brask::castlezip::Plan& plan) {
     if (!plan.ok) return "{\"error\":" + jsonString(plan.error) + "}";

@@ -86,6 +86,30 @@ function installCastle(module, files) {
   for (const [name, bytes] of files) fs.writeFile('/castle/' + name, bytes);
 }
 
+// A file whose bytes are made when something first asks for them (its size, or its data): the
+// module's file system in memory keeps a file's bytes in its node's `contents` and their count in
+// `usedBytes`.
+function fileMadeOnDemand(fs, path, make) {
+  fs.writeFile(path, new Uint8Array(0));
+  const node = fs.lookupPath(path).node;
+  let bytes = null;
+  const made = () => bytes || (bytes = make() || new Uint8Array(0));
+  Object.defineProperty(node, 'contents', {get: made, set(value) { bytes = value; }, configurable: true});
+  Object.defineProperty(node, 'usedBytes', {get: () => made().length, set() {}, configurable: true});
+}
+
+// A castle from a link (castle_from_link.js): its texts, the built-in sounds and tune (the sample's
+// own files, every new castle's), and its pictures, each painted when the game first reads it, so
+// that the game starts as soon as the link is read.
+function installLinkedCastle(module, castle) {
+  installCastle(module, castle.texts);
+  const fs = module.FS;
+  for (const name of fs.readdir('/sample-castle/sfx')) {
+    if (name !== '.' && name !== '..') fs.writeFile('/castle/sfx/' + name, fs.readFile('/sample-castle/sfx/' + name));
+  }
+  for (const name of castle.pictures) fileMadeOnDemand(fs, '/castle/' + name, () => castle.paint(name));
+}
+
 // A zip from this site: same origin only (the castle runs in the page's own origin).
 async function fetchCastleZip(address) {
   const url = new URL(address, location.href);

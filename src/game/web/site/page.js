@@ -84,7 +84,8 @@ document.addEventListener('keydown', (event) => {
 new ResizeObserver(placeCanvas).observe(stage);
 document.addEventListener('fullscreenchange', placeCanvas);
 
-// Which castle to play: one picked in this tab, else ?castle=NAME.zip, else the sample. A castle
+// Which castle to play: one picked in this tab, else ?castle=NAME.zip, else a castle link
+// (#castle=), else the sample. A castle
 // that cannot be read leaves the sample in place and says why.
 async function prepareCastle() {
   const address = new URLSearchParams(location.search).get('castle');
@@ -95,12 +96,16 @@ async function prepareCastle() {
       sampleButton.hidden = false;
     } else if (address) {
       zip = await fetchCastleZip(address);
+    } else {
+      const linked = await Module.braskLinkCastle;
+      if (linked) installLinkedCastle(Module, linked);
     }
     if (zip) installCastle(Module, await castleFiles(Module, zip));
   } catch (error) {
     pendingCastle.clear();
-    say((error instanceof CastleError ? error.message : 'The castle could not be read: ' + error) +
-        ' The sample castle is played instead.');
+    // A castle link's own words (castle_link.js) as a zip's.
+    const told = error instanceof CastleError || error.name === 'LinkError';
+    say((told ? error.message : 'The castle could not be read: ' + error) + ' The sample castle is played instead.');
   }
 }
 
