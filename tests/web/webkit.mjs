@@ -233,12 +233,19 @@ class WebKitPage {
   }
 
   // A closed tab's sessionStorage is gone with it: cleared here, while the page's own origin can
-  // still reach it (from about:blank the next page could not).
+  // still reach it (from about:blank the next page could not). The site's service worker goes too:
+  // pages it serves from its cache never pass the proxy, so the next page's scripts to run first
+  // (evaluateOnNewDocument) would not reach it.
   async close() {
     if (this.closed) return;
     this.closed = true;
     this.preloads = [];
-    await this.#browser.queue(() => this.#driver.executeScript('try { sessionStorage.clear(); } catch {}'));
+    await this.#browser.queue(() => this.#driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      try { sessionStorage.clear(); } catch {}
+      const workers = navigator.serviceWorker ? navigator.serviceWorker.getRegistrations() : Promise.resolve([]);
+      workers.then((all) => Promise.all(all.map((worker) => worker.unregister())))
+        .then(() => (self.caches ? caches.keys().then((names) => Promise.all(names.map((name) => caches.delete(name)))) : null))
+        .then(() => done(), () => done());`));
     await this.#browser.queue(() => this.#driver.get('about:blank'));
   }
 }
