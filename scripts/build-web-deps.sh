@@ -6,7 +6,7 @@
 # No -pthread: threads need SharedArrayBuffer, which a browser gives only to pages served with
 # cross-origin isolation headers, and the site must play from any plain static server.
 #
-# Usage: scripts/build-web-deps.sh        (as root, or through sudo, for the packages)
+# Usage: scripts/build-web-deps.sh [--prepare]        (as root, or through sudo, for the packages)
 # Prints the cache's install prefix on its last line. BRASK_WEB_DEPS overrides the cache directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,8 @@ source scripts/web-env.sh
 source scripts/deb-sources.sh
 
 ensure_source_entries
+# --prepare: the packages and the source list only, for a caller that builds in the background.
+[ "${1:-}" = --prepare ] && exit 0
 mkdir -p "$cache/src" "$cache/stamps" "$prefix"
 export CFLAGS="-O2" CXXFLAGS="-O2"
 # emconfigure replaces PKG_CONFIG_PATH with its own; this is the variable it reads instead.

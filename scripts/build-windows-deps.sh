@@ -4,7 +4,7 @@
 # libraries, into a cache directory outside the clone. Built once; later runs find the cache and
 # return at once. SDL2 builds side by side with the others, which build on one another.
 #
-# Usage: scripts/build-windows-deps.sh        (as root, or through sudo, for the packages)
+# Usage: scripts/build-windows-deps.sh [--prepare]        (as root, or through sudo, for the packages)
 # Prints the cache's install prefix on its last line. BRASK_WIN_DEPS overrides the cache directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,8 @@ bash scripts/install-windows-packages.sh g++-mingw-w64-x86-64-posix gcc-mingw-w6
 source scripts/deb-sources.sh
 
 ensure_source_entries
+# --prepare: the packages and the source list only, for a caller that builds in the background.
+[ "${1:-}" = --prepare ] && exit 0
 mkdir -p "$cache/src" "$cache/stamps" "$prefix"
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 export CFLAGS="-O2" CXXFLAGS="-O2"

@@ -79,24 +79,13 @@ wait_for_libraries() {  # windows|web
   fi
 }
 
-# The source packages' list, once and before the builds: two apt-get updates at once would fight
-# over apt's lock.
-if [[ " ${stages[*]} " =~ \ (windows|web)\  ]]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  bash scripts/install-packages.sh dpkg-dev
-  source scripts/deb-sources.sh
-  ensure_source_entries
-fi
+# Each library build's packages and apt's source list first, one after the other: two apt runs at
+# once would fight over apt's lock.
 for stage in "${stages[@]}"; do
   case $stage in
-    windows)
-      bash scripts/install-windows-packages.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev \
-        cmake make pkg-config googletest
-      start_library_build windows ;;
-    web)
-      bash scripts/install-web-packages.sh
-      start_library_build web ;;
+    windows|web)
+      bash "scripts/build-$stage-deps.sh" --prepare
+      start_library_build "$stage" ;;
   esac
 done
 for stage in "${stages[@]}"; do
