@@ -38,11 +38,14 @@ static_only=(--prefix="$prefix" --disable-shared --enable-static)
 platform=WebAssembly
 compiler_id=$(emcc --version | sed -n 1p | md5sum | cut -c1-12)
 
-build_ogg() { emconfigure ./configure "${static_only[@]}" && emmake make -j"$jobs" && emmake make install; }
+build_ogg() {
+  emconfigure ./configure $(autoconf_answers_option web-libogg) "${static_only[@]}" &&
+    record_autoconf_answers web-libogg && emmake make -j"$jobs" && emmake make install; }
 
 build_vorbis() {
-  emconfigure ./configure "${static_only[@]}" --with-ogg="$prefix" --disable-docs --disable-examples \
-    --disable-oggtest && emmake make -j"$jobs" && emmake make install
+  emconfigure ./configure $(autoconf_answers_option web-libvorbis) "${static_only[@]}" --with-ogg="$prefix" \
+    --disable-docs --disable-examples --disable-oggtest && record_autoconf_answers web-libvorbis &&
+    emmake make -j"$jobs" && emmake make install
 }
 
 # SDL2: audio only, through its Web Audio driver, which calls back on the page's thread; without
@@ -63,10 +66,10 @@ build_sdl2() {
 # no zlib, no mpg123 (MP3-compressed MO3 samples stay silent), no player, no tests. It reports a
 # broken file by throwing: emscripten compiles catching out unless told (-fexceptions).
 build_openmpt() {
-  CXXFLAGS="$CXXFLAGS -fexceptions" LDFLAGS="-fexceptions" emconfigure ./configure "${static_only[@]}" --disable-openmpt123 --disable-examples --disable-tests \
+  CXXFLAGS="$CXXFLAGS -fexceptions" LDFLAGS="-fexceptions" emconfigure ./configure $(autoconf_answers_option web-libopenmpt) "${static_only[@]}" --disable-openmpt123 --disable-examples --disable-tests \
     --disable-doxygen-doc --without-zlib --without-mpg123 --with-ogg --with-vorbis --with-vorbisfile \
     --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sdl2 --without-sndfile \
-    --without-flac && emmake make -j"$jobs" && emmake make install
+    --without-flac && record_autoconf_answers web-libopenmpt && emmake make -j"$jobs" && emmake make install
 }
 
 build_sdl() { build_library libsdl2 build_sdl2; }

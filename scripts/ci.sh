@@ -73,6 +73,7 @@ wait_for_libraries() {  # windows|web
   wait "$pid" || status=$?
   unset "library_builds[$1]"
   echo "== ci: the $1 libraries were ready $(( $(date +%s) - start )) s after their stage began"
+  grep -h '^Built \|processor time\|configure answers' "$library_logs/$1.log" || true
   if [ "$status" -ne 0 ]; then
     echo "== ci: the background build of the $1 libraries failed ($status); its stage builds them again" >&2
     tail -n 40 "$library_logs/$1.log" >&2

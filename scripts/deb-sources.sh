@@ -98,3 +98,31 @@ record_cmake_answers() {  # NAME BUILD-FOLDER
     echo "To record this configure's answers: cp $PWD/$recorded $file" >&2
   fi
 }
+
+# The same for an autoconf configure, through its cache file: the answers of its checks, without the
+# environment it ran in (ac_cv_env_*, which configure compares with its own) and without the tools it
+# looked up on this machine's PATH (*_cv_path_*, *_cv_prog_*: cheap to look up, and machines differ),
+# nor pkg-config's answers (pkg_cv_*), which name the cache folder and are asked again anyway.
+# Prints the configure option; the recipe runs in the unpacked source folder.
+autoconf_answers_option() {  # NAME
+  local file="$answers_dir/$1.cache"
+  if [ -f "$file" ] && [ "$(sed -n 1p "$file")" = "# answers for: $answers_key" ]; then
+    cp "$file" answers.cache
+  else
+    echo "No recorded configure answers for $answers_key: asking every question" >&2
+    : >answers.cache
+  fi
+  echo "--cache-file=answers.cache"
+}
+
+record_autoconf_answers() {  # NAME
+  local file="$answers_dir/$1.cache"
+  {
+    echo "# answers for: $answers_key"
+    echo "# Recorded from a configure that asked every question (scripts/deb-sources.sh)."
+    grep -v '^#\|^ac_cv_env_\|^pkg_cv_\|_cv_path_\|_cv_prog_' answers.cache
+  } >answers.recorded
+  if ! cmp -s <(sed -n 1p "$file" 2>/dev/null) <(sed -n 1p answers.recorded); then
+    echo "To record this configure's answers: cp $PWD/answers.recorded $file" >&2
+  fi
+}
