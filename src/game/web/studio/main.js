@@ -5,6 +5,7 @@
 // it is saved in the browser within a second.
 import {CastleStore, createSaver} from './castle_store.js';
 import {castleZip, zipName} from './castle_export.js';
+import {OpenError, castleOfFolder, castleOfZip} from './castle_open.js';
 import {createEditor} from './editors.js';
 import {nextLook, withCellValue} from './grid_text.js';
 import {changed, redone, undone} from './history.js';
@@ -221,6 +222,7 @@ function newRecord(name, texts) {
 async function open(record) {
   await saver?.flush();
   state.castle = record;
+  state.chosen = null;
   state.own = await store.files(record.id);
   localStorage.setItem(currentKey, record.id);
   draw();
@@ -276,6 +278,32 @@ async function exportZip() {
     say('The zip could not be made: ' + error.message);
   }
 }
+
+// A castle from a zip or folder (`read` gives it, castle_open.js): kept with its own files, then
+// opened. One the page's reader refuses is said, and nothing changes.
+async function openGiven(read) {
+  say('Opening the castle…');
+  let castle;
+  try {
+    castle = await read();
+  } catch (error) {
+    say(error instanceof CastleError || error instanceof OpenError ? error.message  // eslint-disable-line no-undef
+      : 'The castle could not be read: ' + error);
+    return;
+  }
+  const record = newRecord(castle.name, castle);
+  try {
+    await store.putWithFiles(record, castle.own);
+  } catch (error) {
+    say(`The castle could not be kept in this browser (${error.message}); nothing was changed.`);
+    return;
+  }
+  await open(record);
+  const own = castle.own.map(([name]) => name);
+  say(`${castle.name} is open` + (own.length ? `; kept as its own, never painted over: ${own.join(', ')}.` : '.'));
+}
+
+const isZip = (file) => /\.zip$/i.test(file.name) || /zip/.test(file.type);
 
 // ---- own pictures ----------------------------------------------------------------------------
 
@@ -469,11 +497,32 @@ async function start() {
     $('view').classList.add('dropping');
   });
   $('view').addEventListener('dragleave', () => $('view').classList.remove('dropping'));
-  $('view').addEventListener('drop', (event) => {
+  // A picture dropped on the view is its own; a zip or a folder dropped anywhere is a castle opened.
+  document.addEventListener('dragover', (event) => event.preventDefault());
+  document.addEventListener('drop', (event) => {
     event.preventDefault();
     $('view').classList.remove('dropping');
+    const entries = droppedFolderEntries(event.dataTransfer);  // eslint-disable-line no-undef
     const file = event.dataTransfer.files[0];
-    if (file) putOwnPicture(file);
+    if (entries) {
+      openGiven(async () => castleOfFolder(studio, await filesOfEntries(entries)));  // eslint-disable-line no-undef
+    } else if (file && (isZip(file) || !event.target.closest?.('#view'))) {
+      openGiven(() => castleOfZip(studio, file));
+    } else if (file) {
+      putOwnPicture(file);
+    }
+  });
+  $('open-zip').addEventListener('click', () => $('zip-input').click());
+  $('open-folder').addEventListener('click', () => $('folder-input').click());
+  $('zip-input').addEventListener('change', () => {
+    const file = $('zip-input').files[0];
+    if (file) openGiven(() => castleOfZip(studio, file));
+    $('zip-input').value = '';
+  });
+  $('folder-input').addEventListener('change', () => {
+    const files = pickedFolderFiles($('folder-input').files);  // eslint-disable-line no-undef
+    if (files.length) openGiven(() => castleOfFolder(studio, files));
+    $('folder-input').value = '';
   });
   $('own-input').addEventListener('change', () => {
     const file = $('own-input').files[0];
