@@ -485,4 +485,52 @@ describe('the studio in chromium', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+  test('an own picture is one undo step: undo paints the view again, redo brings it back, also after a reload', async () => {
+    let page = await openStudio();
+    await newCastle(page, 'undo-keep');
+    const texts = await castleTexts(page);
+    const painted = await viewPixels(page);
+    const picture = path.join(work, 'undo.bmp');
+    fs.writeFileSync(picture, twoColourBmp(640, 480, [120, 20, 140], [240, 240, 240]));
+    await (await page.$('#own-input')).uploadFile(picture);
+    await page.waitForFunction(() => !document.getElementById('own-remove').hidden);
+    const own = await viewPixels(page);
+    assert.ok(!own.equals(painted));
+    // As the page shows it: the view, what it says of the view, the castle's own files and its texts.
+    const shown = async () => ({
+      view: await viewPixels(page),
+      where: await page.$eval('#view-where', (e) => e.textContent),
+      own: await page.evaluate(() => braskStudio.state.own.map(([name]) => name)),
+      texts: await castleTexts(page),
+    });
+    const steps = [
+      ['undo', '#undo', painted, []],
+      ['redo', '#redo', own, ['img/6_1_n.bmp']],
+      ['undo after a reload', '#undo', painted, []],
+      ['redo after a reload', '#redo', own, ['img/6_1_n.bmp']],
+    ];
+    for (const [what, button, view, files] of steps) {
+      if (what === 'undo after a reload') {
+        // Saved within a second (the saver writes a quarter second after the last change).
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        await page.close();
+        page = await openStudio();
+        assert.ok((await viewPixels(page)).equals(own), 'the own picture is kept across the reload');
+      }
+      await page.click(button);
+      const now = await shown();
+      assert.ok(now.view.equals(view), `${what}: the view`);
+      assert.equal(now.where.endsWith(': your own picture'), files.length > 0, `${what}: ${now.where}`);
+      assert.deepEqual(now.own, files, what);
+      assert.deepEqual(now.texts, texts, `${what}: the texts are as they were`);
+    }
+    // The picture's step is the last: one more undo takes the castle to its first state, with nothing
+    // left to undo.
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), false);
+    await page.click('#undo');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
