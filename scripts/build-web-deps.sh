@@ -50,13 +50,13 @@ build_vorbis() {
 # the dynamic API table is of no use (SDL turns it off only by an edit of its header).
 build_sdl2() {
   sed -i 's|^#ifdef SDL_DYNAMIC_API .*|#define SDL_DYNAMIC_API 0\n#if 0|' src/dynapi/SDL_dynapi.h
-  emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  emcmake cmake $(cmake_answers_option web-libsdl2) -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_CCACHE=OFF \
     -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
     -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
     -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
     -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DISKAUDIO=ON -DSDL_DUMMYAUDIO=ON \
-  && cmake --build build -j"$jobs" && cmake --install build
+  && record_cmake_answers web-libsdl2 build && cmake --build build -j"$jobs" && cmake --install build
 }
 
 # libopenmpt: the library alone. Ogg Vorbis for MO3 files whose samples are Vorbis-compressed;

@@ -30,6 +30,8 @@ build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
   for dependency in "$@"; do stamp="$stamp $dependency:$(md5sum <"$cache/stamps/$dependency" | cut -c1-12)"; done
   if [ -f "$cache/stamps/$package" ] && [ "$(cat "$cache/stamps/$package")" = "$stamp" ]; then return; fi
   echo "Building $package $version for $platform" >&2
+  # What a recording of the build's configure answers must have been made for (below).
+  answers_key="$package $version $(declare -f "$recipe_function" | md5sum | cut -c1-12) $compiler_id"
   local started=$SECONDS
   # Every step checked outright: this runs in the background too, where set -e may not hold.
   (
@@ -38,6 +40,7 @@ build_library() {  # PACKAGE FUNCTION [PACKAGE IT BUILDS ON...]
     apt-get source -qq "$package" 2>&1 | grep -v 'unsandboxed as root' >&2 || true
     cd "$package"-*/ || { echo "apt-get source $package failed" >&2; exit 1; }
     "$recipe_function" >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+    grep -h '^No recorded configure answers\|^To record' build.log >&2 || true
     # The processor time of the build, which a busy machine disturbs less than the wall-clock time
     # (times in a pipeline would run in a child of its own, which has waited for nothing).
     times >build.times
@@ -59,4 +62,39 @@ side_by_side() {  # FUNCTION...
   done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   return $status
+}
+
+# A CMake configure asks the compiler a few hundred questions (does this header exist, does that
+# function link), one compile and link at a time: with emcc, a second each, minutes in all. The same
+# source, recipe and compiler always get the same answers, so they are recorded in scripts/answers/
+# (the CMake cache entries of each check) and read instead of asked. A recording made for another
+# source version, recipe or compiler is not used: then every question is asked again, and the new
+# answers are left in the build folder to be recorded.
+answers_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/answers
+
+# Prints the cmake option that reads the recorded answers of this build, when there are any.
+cmake_answers_option() {  # NAME
+  local file="$answers_dir/$1.cmake"
+  if [ -f "$file" ] && [ "$(sed -n 1p "$file")" = "# answers for: $answers_key" ]; then
+    echo "-C$file"
+  else
+    echo "No recorded configure answers for $answers_key: asking every question" >&2
+  fi
+}
+
+# Writes the answers a configure found (every check's cache entry) to BUILD/answers.cmake, and says
+# where to copy them when the recording in scripts/answers/ is missing or was made for another build.
+record_cmake_answers() {  # NAME BUILD-FOLDER
+  local file="$answers_dir/$1.cmake" recorded="$2/answers.cmake"
+  {
+    echo "# answers for: $answers_key"
+    echo "# Recorded from a configure that asked every question (scripts/deb-sources.sh)."
+    awk '/^\/\/(Have|Test) / { check = 1; next }
+         check && /:INTERNAL=/ { split($0, entry, ":INTERNAL=")
+                                 printf "set(%s \"%s\" CACHE INTERNAL \"\")\n", entry[1], entry[2] }
+         { check = 0 }' "$2/CMakeCache.txt"
+  } >"$recorded"
+  if ! cmp -s <(sed -n 1p "$file" 2>/dev/null) <(sed -n 1p "$recorded"); then
+    echo "To record this configure's answers: cp $PWD/$recorded $file" >&2
+  fi
 }
