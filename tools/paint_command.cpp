@@ -28,9 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view command = "paint";
-constexpr const char* marksFileName = "paint.txt";
-constexpr std::size_t marksFileLimit = 1u << 20;   // a line per wall is a few kilobytes at most
-constexpr std::size_t recordFileLimit = 1u << 20;  // a line per picture: about 8 KB for a full grid
+constexpr const char* marksFileName = layout::paintFileName.data();
+constexpr std::size_t marksFileLimit = layout::paintFileLimit;
+constexpr std::size_t recordFileLimit = layout::paintedRecordLimit;
 
 struct Options {
     std::string title;  // empty: from paint.txt, or the default

@@ -48,6 +48,15 @@ inline constexpr std::string_view musicBase = "tombreel";
 inline constexpr std::string_view musicExtension = ".mo3";
 inline constexpr std::string_view musicName = detail::joined<soundDirName, separator, musicBase, musicExtension>;
 
+// The author's files beside the game's, which the game itself never reads: paint's marks, and paint's
+// record of the pictures it wrote (which tells the author's own pictures from paint's). They travel
+// with the castle, in its zip too, so that whoever paints it next leaves the author's pictures alone.
+inline constexpr std::string_view paintFileName = "paint.txt";
+inline constexpr std::uint64_t paintFileLimit = 1u << 20;  // a line per wall is a few kilobytes at most
+inline constexpr std::string_view paintedRecordBase = "painted.txt";
+inline constexpr std::string_view paintedRecordName = detail::joined<pictureDirName, separator, paintedRecordBase>;
+inline constexpr std::uint64_t paintedRecordLimit = 1u << 20;  // a line per picture: about 8 KB for a full grid
+
 // Every picture (views, title, game over) is this size, and so is the screen that shows them.
 inline constexpr int pictureWidth = 640;
 inline constexpr int pictureHeight = 480;

@@ -165,6 +165,8 @@ std::string unpackEntry(std::span<const std::uint8_t> zip, const Entry& entry, s
 
 std::uint64_t castleFileLimit(const std::string& name) {
     if (name == layout::gameFileName) return maxGameFileBytes;
+    if (name == layout::paintFileName) return layout::paintFileLimit;
+    if (name == layout::paintedRecordName) return layout::paintedRecordLimit;
     if (name == layout::musicName) return audio::MusicModule::largestModuleBytes;
     if (fileIn(name, "img", ".bmp")) return bitmap::pictureReadLimit;
     if (fileIn(name, layout::soundDirName, layout::soundExtension)) return audio::SoundVoice::largestSoundBytes;

@@ -49,8 +49,8 @@ struct Plan {
 // is no castle file (ignored).
 std::uint64_t castleFileLimit(const std::string& name);
 
-// Reads the zip's directory. Castle files are game.txt, img/*.bmp and sfx/*.ogg and the tune, at
-// the zip's root or inside one top folder that holds them all.
+// Reads the zip's directory. Castle files are game.txt, img/*.bmp and sfx/*.ogg and the tune, and the
+// author's paint.txt and img/painted.txt, at the zip's root or inside one top folder that holds them all.
 Plan readCastleZip(std::span<const std::uint8_t> zip);
 
 // The one line for a zip of more than maxZipBytes, which is not read at all.

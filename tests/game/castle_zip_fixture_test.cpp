@@ -53,7 +53,7 @@ TEST(CastleZipFixtures, ZipsMadeByZipAndPythonUnpackToTheFolder) {
     test::TempDir work;
     copyPartOfTheSample(work.path() / "Sample Castle");
     const std::map<std::string, std::string> expected = castleFilesOf(work.path() / "Sample Castle");
-    ASSERT_EQ(expected.size(), 8u);
+    ASSERT_EQ(expected.size(), 9u);
     work.write("zip.py", pythonZip);
     const std::string castle = "'" + (work.path() / "Sample Castle").string() + "'";
     const std::string python = std::string(BRASK_PYTHON) + " '" + (work.path() / "zip.py").string() + "' " + castle + " ";
@@ -62,10 +62,10 @@ TEST(CastleZipFixtures, ZipsMadeByZipAndPythonUnpackToTheFolder) {
         std::string command;  // writes OUT
     } makers[] = {
         {"zip -0 (stored)", "cd " + castle + " && zip -q -r -0 OUT game.txt img sfx paint.txt"},
-        {"zip -1", "cd " + castle + " && zip -q -r -1 OUT game.txt img sfx"},
+        {"zip -1", "cd " + castle + " && zip -q -r -1 OUT game.txt img sfx paint.txt"},
         {"zip -6", "cd " + castle + " && zip -q -r -6 OUT ."},
-        {"zip -9", "cd " + castle + " && zip -q -r -9 OUT game.txt img sfx"},
-        {"zip to a pipe (data descriptors)", "cd " + castle + " && zip -q -r - game.txt img sfx > OUT"},
+        {"zip -9", "cd " + castle + " && zip -q -r -9 OUT game.txt img sfx paint.txt"},
+        {"zip to a pipe (data descriptors)", "cd " + castle + " && zip -q -r - game.txt img sfx paint.txt > OUT"},
         {"zip of the folder itself (one top folder)", "cd " + castle + "/.. && zip -q -r OUT 'Sample Castle'"},
         {"Python, stored", python + "OUT 0 0"},
         {"Python, deflated at level 1", python + "OUT 8 1"},

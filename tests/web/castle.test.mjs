@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {enginesToTest, lacks, launchEngine, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
-import {castleEntries, makeZip} from './zips.mjs';
+import {castleEntries, hostileZips, makeZip} from './zips.mjs';
 import {assertSameFrame} from './frames.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
@@ -106,18 +106,7 @@ const givenCastles = [
     (t, page) => dropOnPage(t, page, ...['game.txt', 'img', 'sfx'].map((name) => path.join(otherCastle, name)))],
 ];
 
-const zeros = (n) => Buffer.alloc(n);
-const hostile = [
-  ['a zip bomb whose entry inflates past what it says',
-    () => makeZip([{name: 'game.txt', data: zeros(50 << 20), deflate: true, claimedBytes: 1000}]),
-    /unpacks to more than the zip says/],
-  ['a zip of large entries that together pass the total', () => makeZip(Array.from({length: 9}, (_, i) =>
-    ({name: `img/${i}_1_n.bmp`, data: zeros(1000), deflate: true, claimedBytes: 60 << 20}))), /more than 512 MB/],
-  ['a ../ name', () => makeZip([{name: '../game.txt', data: Buffer.from('x')}]), /outside its own folder/],
-  ['a truncated zip', () => makeZip(castleEntries(sample)).subarray(0, 100000), /not a zip|damaged|cut short/],
-  ['a 6 GB claimed entry', () => makeZip([{name: 'img/1_1_n.bmp', data: Buffer.from('x'), deflate: true,
-    claimedBytes: 0xFFFFFFFF, claimedPacked: 0xFFFFFFFF}]), /larger than 4 GB/],
-];
+const hostile = hostileZips(sample);
 
 for (const engine of enginesToTest()) describe(engine, () => {
   before(async () => { browser = await launchEngine(engine); });

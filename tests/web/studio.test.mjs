@@ -10,11 +10,12 @@ import os from 'node:os';
 import path from 'node:path';
 import {launchBrowser, presentCount, quietCanvas} from './browser.mjs';
 import {serveSite} from './site_server.mjs';
-import {readStoredZip} from './zips.mjs';
+import {hostileZips, readStoredZip} from './zips.mjs';
 
 const site = process.env.BRASK_WEB_SITE;
 const tool = process.env.BRASK_TOOL;
 const referenceProgram = process.env.BRASK_WEB_REFERENCE;
+const sample = process.env.BRASK_CASTLE;
 
 let browser;
 let served;
@@ -421,6 +422,115 @@ describe('the studio in chromium', () => {
     await page.click('#share-button');
     assert.match(await page.$eval('#status', (s) => s.textContent), /files of its own \(img\/6_1_n\.bmp\)/);
     assert.equal(await page.$eval('#share', (box) => box.hidden), true);
+    await page.close();
+  });
+
+  test('a zip or a folder opened becomes a castle with its own files kept; a hostile zip changes nothing', async () => {
+    const page = await openStudio();
+    await newCastle(page, 'opened-keep');
+    const picture = path.join(work, 'opened.bmp');
+    fs.writeFileSync(picture, twoColourBmp(640, 480, [30, 60, 200], [200, 200, 20]));
+    await (await page.$('#own-input')).uploadFile(picture);
+    await page.waitForFunction(() => !document.getElementById('own-remove').hidden);
+    const ownView = await viewPixels(page);
+    const exported = path.join(work, 'opened-keep.zip');
+    fs.writeFileSync(exported, await downloadZip(page, 'opened-keep'));
+    const made = await castleTexts(page);
+    const castleIds = () => page.$$eval('#castles button', (buttons) => buttons.map((b) => b.dataset.id).sort());
+    const opened = [
+      ['the studio\'s own exported zip', '#zip-input', exported, made, ['img/6_1_n.bmp']],
+      ['the sample castle\'s folder', '#folder-input', sample,
+        {game: fs.readFileSync(path.join(sample, 'game.txt'), 'utf8'),
+          paint: fs.readFileSync(path.join(sample, 'paint.txt'), 'utf8')}, []],
+    ];
+    const openedIds = [];
+    for (const [what, input, file, texts, own] of opened) {
+      const before = await castleIds(page);
+      const id = await page.evaluate(() => braskStudio.state.castle.id);
+      await (await page.$(input)).uploadFile(file);
+      await page.waitForFunction((id) => braskStudio.state.castle.id !== id, {timeout: 30000}, id);
+      assert.deepEqual(await castleTexts(page), texts, what);
+      assert.deepEqual(await page.evaluate(() => braskStudio.state.own.map(([name]) => name).sort()), own, what);
+      // Listed beside the others, and kept: it is the castle the studio reopens.
+      await page.waitForFunction((n) => document.querySelectorAll('#castles button').length === n, {}, before.length + 1);
+      const added = (await castleIds(page)).filter((id) => !before.includes(id));
+      assert.deepEqual(added, [await page.evaluate(() => braskStudio.state.castle.id)], what);
+      openedIds.push(added[0]);
+      assert.match(await page.$eval('#status', (s) => s.textContent), / is open/, what);
+    }
+    // The zip's castle chosen again shows its own picture in the live view, also once the studio is
+    // opened anew.
+    const [zipCastle] = openedIds;
+    await page.click(`#castles button[data-id="${zipCastle}"]`);
+    await page.waitForFunction((id) => braskStudio.state.castle.id === id, {}, zipCastle);
+    assert.ok((await viewPixels(page)).equals(ownView), 'the own picture is the view');
+    const reopened = await openStudio();
+    assert.deepEqual(await castleTexts(reopened), made);
+    assert.ok((await viewPixels(reopened)).equals(ownView), 'the own picture is the view after a reload');
+    await reopened.close();
+
+    for (const [what, build, expected] of hostileZips(sample)) {
+      const before = await castleIds(page);
+      const current = await castleTexts(page);
+      const zip = path.join(work, 'hostile.zip');
+      fs.writeFileSync(zip, build());
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await (await page.$('#zip-input')).uploadFile(zip);
+      await page.waitForFunction(() => !/^(|Opening the castle…)$/.test(document.getElementById('status').textContent),
+        {timeout: 60000});
+      assert.match(await page.$eval('#status', (s) => s.textContent), expected, what);
+      assert.deepEqual(await castleIds(page), before, `${what}: the castle list is unchanged`);
+      assert.deepEqual(await castleTexts(page), current, `${what}: the open castle is unchanged`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('an own picture is one undo step: undo paints the view again, redo brings it back, also after a reload', async () => {
+    let page = await openStudio();
+    await newCastle(page, 'undo-keep');
+    const texts = await castleTexts(page);
+    const painted = await viewPixels(page);
+    const picture = path.join(work, 'undo.bmp');
+    fs.writeFileSync(picture, twoColourBmp(640, 480, [120, 20, 140], [240, 240, 240]));
+    await (await page.$('#own-input')).uploadFile(picture);
+    await page.waitForFunction(() => !document.getElementById('own-remove').hidden);
+    const own = await viewPixels(page);
+    assert.ok(!own.equals(painted));
+    // As the page shows it: the view, what it says of the view, the castle's own files and its texts.
+    const shown = async () => ({
+      view: await viewPixels(page),
+      where: await page.$eval('#view-where', (e) => e.textContent),
+      own: await page.evaluate(() => braskStudio.state.own.map(([name]) => name)),
+      texts: await castleTexts(page),
+    });
+    const steps = [
+      ['undo', '#undo', painted, []],
+      ['redo', '#redo', own, ['img/6_1_n.bmp']],
+      ['undo after a reload', '#undo', painted, []],
+      ['redo after a reload', '#redo', own, ['img/6_1_n.bmp']],
+    ];
+    for (const [what, button, view, files] of steps) {
+      if (what === 'undo after a reload') {
+        // Saved within a second (the saver writes a quarter second after the last change).
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        await page.close();
+        page = await openStudio();
+        assert.ok((await viewPixels(page)).equals(own), 'the own picture is kept across the reload');
+      }
+      await page.click(button);
+      const now = await shown();
+      assert.ok(now.view.equals(view), `${what}: the view`);
+      assert.equal(now.where.endsWith(': your own picture'), files.length > 0, `${what}: ${now.where}`);
+      assert.deepEqual(now.own, files, what);
+      assert.deepEqual(now.texts, texts, `${what}: the texts are as they were`);
+    }
+    // The picture's step is the last: one more undo takes the castle to its first state, with nothing
+    // left to undo.
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), false);
+    await page.click('#undo');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });

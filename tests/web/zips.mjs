@@ -85,3 +85,20 @@ export function readStoredZip(zip) {
   }
   return entries;
 }
+
+// Zips made to hurt whatever opens them: [what, () => zip bytes, the message expected]. `sample`: a
+// castle folder, for a zip of it cut short.
+export function hostileZips(sample) {
+  const zeros = (n) => Buffer.alloc(n);
+  return [
+    ['a zip bomb whose entry inflates past what it says',
+      () => makeZip([{name: 'game.txt', data: zeros(50 << 20), deflate: true, claimedBytes: 1000}]),
+      /unpacks to more than the zip says/],
+    ['a zip of large entries that together pass the total', () => makeZip(Array.from({length: 9}, (_, i) =>
+      ({name: `img/${i}_1_n.bmp`, data: zeros(1000), deflate: true, claimedBytes: 60 << 20}))), /more than 512 MB/],
+    ['a ../ name', () => makeZip([{name: '../game.txt', data: Buffer.from('x')}]), /outside its own folder/],
+    ['a truncated zip', () => makeZip(castleEntries(sample)).subarray(0, 100000), /not a zip|damaged|cut short/],
+    ['a 6 GB claimed entry', () => makeZip([{name: 'img/1_1_n.bmp', data: Buffer.from('x'), deflate: true,
+      claimedBytes: 0xFFFFFFFF, claimedPacked: 0xFFFFFFFF}]), /larger than 4 GB/],
+  ];
+}

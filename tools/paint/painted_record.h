@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "game/castle_layout.h"
+
 namespace brask::paint {
 
-inline constexpr std::string_view paintedRecordName = "painted.txt";
+inline constexpr std::string_view paintedRecordName = layout::paintedRecordBase;
 
 // FNV-1a over the file's bytes, 64 bits: it tells a changed picture from paint's own, and nothing
 // here needs more (no one gains by forging it).

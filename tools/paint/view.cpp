@@ -382,6 +382,17 @@ struct Camera {
     }
 };
 
+// The rows a wall at `depth` covers in its column, inside the canvas.
+struct Rows {
+    int first, last;
+};
+
+Rows wallRows(double depth) {
+    const int top = static_cast<int>(std::ceil(horizon - 0.5 * focal / depth - 0.5));
+    const int bottom = static_cast<int>(std::floor(horizon + 0.5 * focal / depth - 0.5));
+    return {std::max(0, top), std::min(canvasHeight - 1, bottom)};
+}
+
 void drawWallColumn(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int column, const Hit& hit,
                     Vec ray) {
     const Vec normal = facingVector(hit.side);
@@ -399,9 +410,8 @@ void drawWallColumn(Canvas& canvas, const MazeGrid& grid, const Marks& marks, in
                                                                          : hit.cellX * 2 + (hit.side == 3)));
     const auto mark = marks.find({hit.cellX, hit.cellY, hit.side});
     const std::int32_t value = grid.at(hit.cellX, hit.cellY);
-    const int top = static_cast<int>(std::ceil(horizon - 0.5 * focal / hit.depth - 0.5));
-    const int bottom = static_cast<int>(std::floor(horizon + 0.5 * focal / hit.depth - 0.5));
-    for (int row = std::max(0, top); row <= std::min(canvasHeight - 1, bottom); ++row) {
+    const Rows rows = wallRows(hit.depth);
+    for (int row = rows.first; row <= rows.last; ++row) {
         const double v = std::clamp((row + 0.5 - horizon) * hit.depth / focal + 0.5, 0.0, 0.9999);
         Surface s = wallSurface(value, along, v, wall);
         if (mark != marks.end()) {
@@ -412,13 +422,16 @@ void drawWallColumn(Canvas& canvas, const MazeGrid& grid, const Marks& marks, in
 }
 
 // Flagstones below, beams above, both where the view ray meets them. The beams cross the view,
-// whichever way it looks.
-void drawFloorAndCeiling(Canvas& canvas, const Camera& camera) {
+// whichever way it looks. Only around each column's wall (`walls`): what the wall covers would be
+// drawn over, and the floor's light is the most of the painting's time.
+void drawFloorAndCeiling(Canvas& canvas, const Camera& camera, const std::vector<Rows>& walls) {
     const bool beamsAlongX = camera.forward.y != 0.0;
     for (int row = 0; row < canvasHeight; ++row) {
         const double fromHorizon = row + 0.5 - horizon;
         const double depth = 0.5 * focal / std::abs(fromHorizon);
         for (int column = 0; column < canvasWidth; ++column) {
+            const Rows& wall = walls[static_cast<std::size_t>(column)];
+            if (row >= wall.first && row <= wall.last) continue;
             const Vec ray = camera.rayThroughColumn(column);
             const Vec point{camera.eye.x + ray.x * depth, camera.eye.y + ray.y * depth};
             const double light = torchLight(depth * std::hypot(ray.x, ray.y));
@@ -539,13 +552,18 @@ void drawView(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int x, i
     const Vec forward = facingVector(facing);
     const Vec eye{x + 0.5 - forward.x * eyeBack, y + 0.5 - forward.y * eyeBack};
     const Camera camera{eye, forward, facingVector(layout::rightOf(facing))};
-    drawFloorAndCeiling(canvas, camera);
-    std::vector<double> wallDepth(canvasWidth);
+    std::vector<Hit> hits;
+    std::vector<Rows> wallRowsOf;
+    std::vector<double> wallDepth;
     for (int column = 0; column < canvasWidth; ++column) {
-        const Vec ray = camera.rayThroughColumn(column);
-        const Hit hit = castRay(grid, camera.eye, ray);
-        wallDepth[static_cast<std::size_t>(column)] = hit.depth;
-        drawWallColumn(canvas, grid, marks, column, hit, ray);
+        hits.push_back(castRay(grid, camera.eye, camera.rayThroughColumn(column)));
+        wallRowsOf.push_back(wallRows(hits.back().depth));
+        wallDepth.push_back(hits.back().depth);
+    }
+    drawFloorAndCeiling(canvas, camera, wallRowsOf);
+    for (int column = 0; column < canvasWidth; ++column) {
+        drawWallColumn(canvas, grid, marks, column, hits[static_cast<std::size_t>(column)],
+                       camera.rayThroughColumn(column));
     }
     for (const auto& [wall, placed] : marks) {
         const bool hasWell = std::any_of(placed.begin(), placed.end(),

@@ -69,7 +69,7 @@ std::string warningJson(const std::string& file, int line, const std::string& me
            ",\"message\":" + jsonString(message, true) + ",\"text\":" + jsonString(text, true) + "}";
 }
 
-constexpr std::string_view marksFileName = "paint.txt";
+constexpr std::string_view marksFileName = layout::paintFileName;
 
 // The castle's name for its title: paint.txt's title line, or the sample castle's.
 std::string titleOf(std::string_view paintText) {
@@ -325,6 +325,30 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* brask_studio_picture(const char* game, 
         lastBytes = paint::encodeBmpRle8(canvas);
     }
     return lastBytes.data();
+}
+
+// Whether `picture`, the castle's file `name`, is paint's to paint again, by brask-tool paint's own
+// rule: its bytes are what paint draws for that name from the texts, or paint's record (the castle's
+// img/painted.txt, `record`) lists them. Any other picture is the author's, never painted over.
+EMSCRIPTEN_KEEPALIVE int brask_studio_painted(const char* game, std::size_t gameSize, const char* marks,
+                                            std::size_t marksSize, const char* record, std::size_t recordSize,
+                                            const char* name, std::size_t nameSize, const char* picture,
+                                            std::size_t pictureSize) {
+    const std::string_view bytes = bytesAt(picture, pictureSize);
+    const std::string_view pictureName = bytesAt(name, nameSize);
+    const paint::PaintedRecord recorded = paint::readPaintedRecord(bytesAt(record, recordSize));
+    const auto listed = recorded.find(std::string(pictureName.substr(pictureName.rfind('/') + 1)));
+    if (listed != recorded.end() && listed->second.count(paint::fileChecksum(bytes)) > 0) return 1;
+    const std::string_view marksText = bytesAt(marks, marksSize);
+    const GameData data = readCastle(bytesAt(game, gameSize));
+    std::vector<paint::MarkProblem> problems;
+    paint::Canvas canvas;
+    if (!paint::drawPicture(canvas, data, paint::readMarks(marksText, data.grid, problems), titleOf(marksText),
+                            pictureName)) {
+        return 0;
+    }
+    const std::vector<std::uint8_t> painted = paint::encodeBmpRle8(canvas);
+    return bytes == std::string_view(reinterpret_cast<const char*>(painted.data()), painted.size()) ? 1 : 0;
 }
 
 // The size of the last result in brask_studio_bytes.

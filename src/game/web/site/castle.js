@@ -185,6 +185,41 @@ async function zipOfFolder(files) {
   return new Uint8Array(await new Blob([...parts, ...directory, new Uint8Array(end.buffer)]).arrayBuffer());
 }
 
+// The files a folder input gives, as [path inside the folder, File].
+function pickedFolderFiles(fileList) {
+  return [...fileList].map((file) => [file.webkitRelativePath || file.name, file]);
+}
+
+// What was dropped, when it is a castle's folder, or its game.txt, img and sfx picked together from
+// inside it: their entries, else null. Readable only during the drop event itself.
+function droppedFolderEntries(dataTransfer) {
+  const entries = [...(dataTransfer.items || [])]
+      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
+      .filter(Boolean);
+  return entries.length > 1 || (entries.length === 1 && entries[0].isDirectory) ? entries : null;
+}
+
+// A dropped folder's files with their paths inside it.
+async function filesOfEntry(entry, prefix, into) {
+  if (entry.isFile) {
+    into.push([prefix + entry.name, await new Promise((resolve, reject) => entry.file(resolve, reject))]);
+  } else if (entry.isDirectory) {
+    const reader = entry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      for (const child of batch) await filesOfEntry(child, prefix + entry.name + '/', into);
+    }
+  }
+  return into;
+}
+
+async function filesOfEntries(entries) {
+  const files = [];
+  for (const entry of entries) await filesOfEntry(entry, '', files);
+  return files;
+}
+
 // The castle picked in this tab, kept across the reload that restarts the game.
 const pendingCastle = {
   open() {

@@ -122,21 +122,6 @@ async function playGivenCastle(makeZip) {
   }
 }
 
-// A dropped folder's files with their paths inside it.
-async function filesOfEntry(entry, prefix, into) {
-  if (entry.isFile) {
-    into.push([prefix + entry.name, await new Promise((resolve, reject) => entry.file(resolve, reject))]);
-  } else if (entry.isDirectory) {
-    const reader = entry.createReader();
-    for (;;) {
-      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-      if (batch.length === 0) break;
-      for (const child of batch) await filesOfEntry(child, prefix + entry.name + '/', into);
-    }
-  }
-  return into;
-}
-
 const zipInput = document.getElementById('zip-input');
 const folderInput = document.getElementById('folder-input');
 const sampleButton = document.getElementById('sample');
@@ -151,7 +136,7 @@ zipInput.addEventListener('change', () => {
   if (file) playGivenCastle(() => readPickedZip(file));
 });
 folderInput.addEventListener('change', () => {
-  const files = [...folderInput.files].map((file) => [file.webkitRelativePath || file.name, file]);
+  const files = pickedFolderFiles(folderInput.files);
   if (files.length) playGivenCastle(() => zipOfFolder(files));
 });
 sampleButton.addEventListener('click', () => {
@@ -166,17 +151,9 @@ document.addEventListener('dragleave', () => document.body.classList.remove('dra
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   document.body.classList.remove('dragging');
-  // The entries are only readable during the event itself.
-  const entries = [...(event.dataTransfer.items || [])]
-      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
-      .filter(Boolean);
-  // A castle's folder, or its game.txt, img and sfx picked together from inside it.
-  if (entries.length > 1 || (entries.length === 1 && entries[0].isDirectory)) {
-    playGivenCastle(async () => {
-      const files = [];
-      for (const entry of entries) await filesOfEntry(entry, '', files);
-      return zipOfFolder(files);
-    });
+  const entries = droppedFolderEntries(event.dataTransfer);
+  if (entries) {
+    playGivenCastle(async () => zipOfFolder(await filesOfEntries(entries)));
   } else if (event.dataTransfer.files[0]) {
     const file = event.dataTransfer.files[0];
     playGivenCastle(() => readPickedZip(file));

@@ -99,6 +99,14 @@ export class StudioModule {
     });
   }
 
+  // Whether `bytes`, the castle's picture `name` ("img/1_2_n.bmp"), is paint's to paint again (what
+  // paint draws there from the texts, or listed in paint's record `record`, img/painted.txt's bytes),
+  // by brask-tool paint's own rule; else it is the author's own.
+  painted(game, paint, record, name, bytes) {
+    return this.withTexts([game, paint, record, name, bytes],
+      (...args) => this.module._brask_studio_painted(...args) === 1);
+  }
+
   // The castle brask-tool new writes for a castle of that name: {game, paint, title}.
   starter(name) {
     return this.withTexts([name], (...args) => this.json(this.module._brask_studio_starter(...args)));

@@ -6,7 +6,7 @@
 const encoder = new TextEncoder();
 
 // The built-in sound and tune files, from beside this script (the build puts them there).
-async function builtInFiles(builtIn) {
+export async function builtInFiles(builtIn) {
   const names = [...builtIn.sounds, builtIn.tune];
   return Promise.all(names.map(async (name) => {
     const response = await fetch(new URL(name.slice(name.lastIndexOf('/') + 1), import.meta.url));

@@ -52,15 +52,17 @@ export class CastleStore {
     await committed(transaction);
   }
 
-  // The castle and its own files together, or neither.
-  async putWithFiles(record, namedBytes) {
+  // The castle and the bytes of its own files together, or neither. `keyedBytes`: [[key, bytes]], the
+  // keys the record's `files` name.
+  async putWithFiles(record, keyedBytes) {
     const transaction = this.db.transaction([castles, files], 'readwrite');
     transaction.objectStore(castles).put(record);
-    for (const [name, bytes] of namedBytes) transaction.objectStore(files).put(bytes, [record.id, name]);
+    for (const [key, bytes] of keyedBytes) transaction.objectStore(files).put(bytes, [record.id, key]);
     await committed(transaction);
   }
 
-  // The castle's own files: [[name, bytes]].
+  // The bytes kept for the castle: [[key, bytes]]. (Castles kept before undo reached their files
+  // have one key per file, its name.)
   async files(id) {
     const store = this.db.transaction(files).objectStore(files);
     const range = IDBKeyRange.bound([id, ''], [id, '\uffff']);
@@ -68,9 +70,9 @@ export class CastleStore {
     return keys.map((key, i) => [key[1], values[i]]);
   }
 
-  async removeFile(id, name) {
+  async removeFiles(id, keys) {
     const transaction = this.db.transaction(files, 'readwrite');
-    transaction.objectStore(files).delete([id, name]);
+    for (const key of keys) transaction.objectStore(files).delete([id, key]);
     await committed(transaction);
   }
 

@@ -5,6 +5,7 @@
 // it is saved in the browser within a second.
 import {CastleStore, createSaver} from './castle_store.js';
 import {castleZip, zipName} from './castle_export.js';
+import {OpenError, castleOfFolder, castleOfZip} from './castle_open.js';
 import {createEditor} from './editors.js';
 import {nextLook, withCellValue} from './grid_text.js';
 import {changed, redone, undone} from './history.js';
@@ -21,7 +22,8 @@ const state = {
   castle: null,   // the castle's record (castle_store.js)
   reading: null,  // the module's reading of its game.txt
   report: null,   // check's warnings
-  own: [],        // the castle's own files, [[name, bytes]]
+  own: [],        // the castle's own files, [[name, bytes]], as its record's `files` names them
+  bytes: new Map(),  // key -> bytes of every own file the castle's steps name (castle_store.js)
   file: 'game.txt',
   chosen: null,   // the live view's cell and facing, {x, y, facing}: the start until one is chosen
 };
@@ -160,10 +162,16 @@ function choose(at) {
 
 // ---- changes ---------------------------------------------------------------------------------
 
+function ownOf(record) {
+  return Object.entries(record.files).filter(([, key]) => state.bytes.has(key))
+    .map(([name, key]) => [name, state.bytes.get(key)]);
+}
+
 // One step: the record changes, the views follow, the store gets it.
 function commit(record) {
   if (record === state.castle) return;
   state.castle = {...record, updated: Date.now()};
+  state.own = ownOf(state.castle);
   draw();
   saver.save(state.castle);
 }
@@ -214,17 +222,30 @@ function newId() {
 
 function newRecord(name, texts) {
   const now = Date.now();
-  return {id: newId(), name, game: texts.game, paint: texts.paint, undo: [], redo: [], lastTyped: null,
-    created: now, updated: now};
+  return {id: newId(), name, game: texts.game, paint: texts.paint, files: texts.files || {}, undo: [], redo: [],
+    lastTyped: null, created: now, updated: now};
 }
 
 async function open(record) {
   await saver?.flush();
+  const kept = await store.files(record.id);
+  // A castle kept before undo reached its files: each file's key is its name.
+  if (!record.files) record = {...record, files: Object.fromEntries(kept.map(([key]) => [key, key]))};
   state.castle = record;
-  state.own = await store.files(record.id);
+  state.chosen = null;
+  state.bytes = new Map(kept);
+  state.own = ownOf(record);
+  forgetUnnamedFiles(record, kept);
   localStorage.setItem(currentKey, record.id);
   draw();
   await drawCastleList();
+}
+
+// Bytes that no step of the castle names any more (steps fall off the end of the history).
+function forgetUnnamedFiles(record, kept) {
+  const named = new Set([record, ...record.undo, ...record.redo].flatMap((step) => Object.values(step.files || {})));
+  const unnamed = kept.map(([key]) => key).filter((key) => !named.has(key));
+  if (unnamed.length > 0) store.removeFiles(record.id, unnamed).catch(() => {});
 }
 
 async function drawCastleList() {
@@ -277,6 +298,32 @@ async function exportZip() {
   }
 }
 
+// A castle from a zip or folder (`read` gives it, castle_open.js): kept with its own files, then
+// opened. One the page's reader refuses is said, and nothing changes.
+async function openGiven(read) {
+  say('Opening the castle…');
+  let castle;
+  try {
+    castle = await read();
+  } catch (error) {
+    say(error instanceof CastleError || error instanceof OpenError ? error.message  // eslint-disable-line no-undef
+      : 'The castle could not be read: ' + error);
+    return;
+  }
+  const record = newRecord(castle.name, {...castle, files: Object.fromEntries(castle.own.map(([name]) => [name, name]))});
+  try {
+    await store.putWithFiles(record, castle.own);
+  } catch (error) {
+    say(`The castle could not be kept in this browser (${error.message}); nothing was changed.`);
+    return;
+  }
+  await open(record);
+  const own = castle.own.map(([name]) => name);
+  say(`${castle.name} is open` + (own.length ? `; kept as its own, never painted over: ${own.join(', ')}.` : '.'));
+}
+
+const isZip = (file) => /\.zip$/i.test(file.name) || /zip/.test(file.type);
+
 // ---- own pictures ----------------------------------------------------------------------------
 
 // The picture becomes the chosen view's own, kept with the castle and never painted over.
@@ -294,22 +341,31 @@ async function putOwnPicture(file) {
     return;
   }
   try {
-    await store.putWithFiles({...state.castle, updated: Date.now()}, [[name, bmp]]);
+    await putOwnFile(name, bmp);
   } catch (error) {
     say(`Your picture could not be saved in this browser (${error.message}).`, {label: 'Export zip', run: exportZip});
     return;
   }
-  state.own = [...state.own.filter(([own]) => own !== name), [name, bmp]];
   say(`${name} is your own picture now: paint leaves it as it is.`);
-  drawView();
 }
 
-async function removeOwnPicture() {
+// The castle's own file `name` is `bytes` from now on, one undo step: the bytes are kept first, under
+// a key of their own, with the record that names them.
+async function putOwnFile(name, bytes) {
+  const key = `${name}#${newId()}`;
+  const record = changed(state.castle, {game: state.castle.game, paint: state.castle.paint,
+    files: {...state.castle.files, [name]: key}});
+  await store.putWithFiles({...record, updated: Date.now()}, [[key, bytes]]);
+  state.bytes.set(key, bytes);
+  commit(record);
+}
+
+function removeOwnPicture() {
   const name = studio.viewName(state.chosen.x, state.chosen.y, state.chosen.facing);
-  await store.removeFile(state.castle.id, name);
-  state.own = state.own.filter(([own]) => own !== name);
+  const files = {...state.castle.files};
+  delete files[name];
+  commit(changed(state.castle, {game: state.castle.game, paint: state.castle.paint, files}));
   say(`${name} is painted again.`);
-  drawView();
 }
 
 // ---- own sounds ------------------------------------------------------------------------------
@@ -328,14 +384,12 @@ async function putOwnSound(file) {
   }
   const name = `sfx/${base}.ogg`;
   try {
-    await store.putWithFiles({...state.castle, updated: Date.now()}, [[name, bytes]]);
+    await putOwnFile(name, bytes);
   } catch (error) {
     say(`The sound could not be saved in this browser (${error.message}).`, {label: 'Export zip', run: exportZip});
     return;
   }
-  state.own = [...state.own.filter(([own]) => own !== name), [name, bytes]];
   say(`${name} is one of this castle's sounds: a spot plays it with the SOUND field ${base}.`);
-  draw();
 }
 
 // ---- play from here --------------------------------------------------------------------------
@@ -469,11 +523,32 @@ async function start() {
     $('view').classList.add('dropping');
   });
   $('view').addEventListener('dragleave', () => $('view').classList.remove('dropping'));
-  $('view').addEventListener('drop', (event) => {
+  // A picture dropped on the view is its own; a zip or a folder dropped anywhere is a castle opened.
+  document.addEventListener('dragover', (event) => event.preventDefault());
+  document.addEventListener('drop', (event) => {
     event.preventDefault();
     $('view').classList.remove('dropping');
+    const entries = droppedFolderEntries(event.dataTransfer);  // eslint-disable-line no-undef
     const file = event.dataTransfer.files[0];
-    if (file) putOwnPicture(file);
+    if (entries) {
+      openGiven(async () => castleOfFolder(studio, await filesOfEntries(entries)));  // eslint-disable-line no-undef
+    } else if (file && (isZip(file) || !event.target.closest?.('#view'))) {
+      openGiven(() => castleOfZip(studio, file));
+    } else if (file) {
+      putOwnPicture(file);
+    }
+  });
+  $('open-zip').addEventListener('click', () => $('zip-input').click());
+  $('open-folder').addEventListener('click', () => $('folder-input').click());
+  $('zip-input').addEventListener('change', () => {
+    const file = $('zip-input').files[0];
+    if (file) openGiven(() => castleOfZip(studio, file));
+    $('zip-input').value = '';
+  });
+  $('folder-input').addEventListener('change', () => {
+    const files = pickedFolderFiles($('folder-input').files);  // eslint-disable-line no-undef
+    if (files.length) openGiven(() => castleOfFolder(studio, files));
+    $('folder-input').value = '';
   });
   $('own-input').addEventListener('change', () => {
     const file = $('own-input').files[0];
