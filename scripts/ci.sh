@@ -61,7 +61,11 @@ trap stop_library_builds EXIT
 
 start_library_build() {  # windows|web
   local script=scripts/build-$1-deps.sh
-  setsid nice -n 19 ionice -c 3 bash "$script" >"$library_logs/$1.log" 2>&1 </dev/null &
+  # A session of its own is a scheduling group of its own where the kernel groups by session
+  # (autogroup), and a group's niceness, not its processes', weighs against the stages' group:
+  # without it, the libraries took half the processor from the stages.
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 ionice -c 3 bash "$0"' "$script" \
+    >"$library_logs/$1.log" 2>&1 </dev/null &
   library_builds[$1]=$!
   echo "== ci: the $1 libraries build in the background ($script)"
 }
