@@ -39,8 +39,9 @@ timed() {  # what command...
 
 run_asan() {
   # Every test area, as the ordinary build has them.
-  # The tests' own code unoptimised: instrumented gtest templates at -O1 take twice as long to build.
-  configure build-asan address,undefined -O1 -UBRASK_TEST_AREAS -DBRASK_TEST_CODE_FLAGS="-O0;-gline-tables-only"
+  # The tests' own code at -O1 as well: unoptimised, it built in half the time, but the tests that
+  # hold a fast form to its rule over every input ran ten times as long, the whole suite twice.
+  configure build-asan address,undefined -O1 -UBRASK_TEST_AREAS
   timed "asan build" cmake --build build-asan -j"$jobs" >/dev/null
   # Every child the tests start (the real brask, the screen child) inherits these. A leak report
   # ends a process with status 23, which no test takes for the game's own statuses 0 and 1.
