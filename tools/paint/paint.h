@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -40,6 +41,13 @@ enum Material : int {
 inline constexpr int shades = 16;
 
 std::uint8_t shaded(Material material, int shade);  // shade clamped to 0..shades-1
+
+// std::lround(x) for 0 <= x < 2^31, halves away from zero, without the library call that took a
+// tenth of paint's time (and more in WebAssembly). Exact: x - floor(x) is exact for such x.
+inline int roundHalfAway(double x) {
+    const double whole = std::floor(x);
+    return static_cast<int>(whole) + (x - whole >= 0.5 ? 1 : 0);
+}
 const std::array<Rgb, 256>& palette();
 
 // ---- canvas -----------------------------------------------------------------------------------

@@ -323,7 +323,7 @@ bool drawMark(const PlacedMark& placed, double u, double v, Surface& s) {
 double torchLight(double distance) { return std::exp(-0.33 * distance); }
 
 std::uint8_t lightSurface(const Surface& s, double light) {
-    const int shade = s.lit ? static_cast<int>(std::lround((1.0 - light) * (shades - 1))) : 0;
+    const int shade = s.lit ? roundHalfAway((1.0 - light) * (shades - 1)) : 0;
     return shaded(s.material, shade + s.variation);
 }
 
@@ -426,15 +426,23 @@ void drawWallColumn(Canvas& canvas, const MazeGrid& grid, const Marks& marks, in
 // drawn over, and the floor's light is the most of the painting's time.
 void drawFloorAndCeiling(Canvas& canvas, const Camera& camera, const std::vector<Rows>& walls) {
     const bool beamsAlongX = camera.forward.y != 0.0;
+    // Each column's ray and its length, the same for every row.
+    std::vector<Vec> rays(canvasWidth);
+    std::vector<double> lengths(canvasWidth);
+    for (int column = 0; column < canvasWidth; ++column) {
+        rays[static_cast<std::size_t>(column)] = camera.rayThroughColumn(column);
+        lengths[static_cast<std::size_t>(column)] = std::hypot(rays[static_cast<std::size_t>(column)].x,
+                                                               rays[static_cast<std::size_t>(column)].y);
+    }
     for (int row = 0; row < canvasHeight; ++row) {
         const double fromHorizon = row + 0.5 - horizon;
         const double depth = 0.5 * focal / std::abs(fromHorizon);
         for (int column = 0; column < canvasWidth; ++column) {
             const Rows& wall = walls[static_cast<std::size_t>(column)];
             if (row >= wall.first && row <= wall.last) continue;
-            const Vec ray = camera.rayThroughColumn(column);
+            const Vec ray = rays[static_cast<std::size_t>(column)];
             const Vec point{camera.eye.x + ray.x * depth, camera.eye.y + ray.y * depth};
-            const double light = torchLight(depth * std::hypot(ray.x, ray.y));
+            const double light = torchLight(depth * lengths[static_cast<std::size_t>(column)]);
             Surface s;
             if (fromHorizon > 0) {
                 const double across = point.y * 2.0;
@@ -525,8 +533,12 @@ void drawStandingWell(Canvas& canvas, const Camera& camera, const WallKey& wall,
             if (fromHorizon > 0.0) {
                 const double onTop = (0.5 - wellCurbHeight) * focal / fromHorizon;
                 const Vec point{toEye.x + ray.x * onTop, toEye.y + ray.y * onTop};
-                const double fromCentre = std::hypot(point.x, point.y);
-                if (onTop > 0.0 && onTop < nearest && fromCentre <= wellRadius) {
+                // Its distance from the centre only where the curb's top would be nearest and may be
+                // within reach (a distance is never shorter than either of its parts).
+                const bool mayBeOnTop = onTop > 0.0 && onTop < nearest && std::abs(point.x) <= wellRadius &&
+                                        std::abs(point.y) <= wellRadius;
+                const double fromCentre = mayBeOnTop ? std::hypot(point.x, point.y) : wellRadius + 1.0;
+                if (fromCentre <= wellRadius) {
                     nearest = onTop;
                     surface = fromCentre < wellInnerRadius ? Surface{mortar, 15} : Surface{stone, -1};
                     light = torchLight(onTop * length);
