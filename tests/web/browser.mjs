@@ -34,8 +34,6 @@ const lacking = {
     dropFolder: 'a folder is dropped from the desktop only through Chromium\'s DevTools protocol',
     touch: 'a phone\'s touch screen is emulated through Chromium\'s DevTools protocol only',
     browserContexts: 'the WebDriver session is the one browser context (no fresh one for a first visit)',
-    fullScreenSize: 'in MiniBrowser on Xvfb with no window manager the full-screen canvas stayed smaller than the ' +
-      'screen (1032 wide on 1280 x 900): not yet explained, left for a look',
   },
 };
 

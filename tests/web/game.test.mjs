@@ -200,11 +200,7 @@ for (const engine of enginesToTest()) describe(engine, () => {
     const full = await state();
     assert.equal(full.full, 'stage');
     const screen = await page.evaluate(() => [innerWidth, innerHeight]);
-    if (lacks(engine, 'fullScreenSize')) {
-      t.diagnostic(`the full-screen size is not checked: ${lacks(engine, 'fullScreenSize')}`);
-    } else {
-      assert.deepEqual({width: Math.round(full.width), smooth: full.smooth}, expected(...screen));
-    }
+    assert.deepEqual({width: Math.round(full.width), smooth: full.smooth}, expected(...screen));
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');

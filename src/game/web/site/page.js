@@ -83,6 +83,9 @@ document.addEventListener('keydown', (event) => {
 });
 new ResizeObserver(placeCanvas).observe(stage);
 document.addEventListener('fullscreenchange', placeCanvas);
+// WebKit can finish its full-screen transition without a last resize of the stage reaching the
+// observer; the window's own resize still comes.
+window.addEventListener('resize', placeCanvas);
 
 // Which castle to play: one picked in this tab, else ?castle=NAME.zip, else a castle link
 // (#castle=), else the sample. A castle
