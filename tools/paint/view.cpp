@@ -423,17 +423,12 @@ void drawWallColumn(Canvas& canvas, const MazeGrid& grid, const Marks& marks, in
 
 // Flagstones below, beams above, both where the view ray meets them. The beams cross the view,
 // whichever way it looks. Only around each column's wall (`walls`): what the wall covers would be
-// drawn over, and the floor's light is the most of the painting's time.
-void drawFloorAndCeiling(Canvas& canvas, const Camera& camera, const std::vector<Rows>& walls) {
+// drawn over, and the floor's light is the most of the painting's time. `rays`: each column's.
+void drawFloorAndCeiling(Canvas& canvas, const Camera& camera, const std::vector<Vec>& rays,
+                         const std::vector<Rows>& walls) {
     const bool beamsAlongX = camera.forward.y != 0.0;
-    // Each column's ray and its length, the same for every row.
-    std::vector<Vec> rays(canvasWidth);
-    std::vector<double> lengths(canvasWidth);
-    for (int column = 0; column < canvasWidth; ++column) {
-        rays[static_cast<std::size_t>(column)] = camera.rayThroughColumn(column);
-        lengths[static_cast<std::size_t>(column)] = std::hypot(rays[static_cast<std::size_t>(column)].x,
-                                                               rays[static_cast<std::size_t>(column)].y);
-    }
+    std::vector<double> lengths;  // each column's, the same for every row
+    for (const Vec& ray : rays) lengths.push_back(std::hypot(ray.x, ray.y));
     for (int row = 0; row < canvasHeight; ++row) {
         const double fromHorizon = row + 0.5 - horizon;
         const double depth = 0.5 * focal / std::abs(fromHorizon);
@@ -564,18 +559,19 @@ void drawView(Canvas& canvas, const MazeGrid& grid, const Marks& marks, int x, i
     const Vec forward = facingVector(facing);
     const Vec eye{x + 0.5 - forward.x * eyeBack, y + 0.5 - forward.y * eyeBack};
     const Camera camera{eye, forward, facingVector(layout::rightOf(facing))};
+    std::vector<Vec> rays;
     std::vector<Hit> hits;
     std::vector<Rows> wallRowsOf;
     std::vector<double> wallDepth;
     for (int column = 0; column < canvasWidth; ++column) {
-        hits.push_back(castRay(grid, camera.eye, camera.rayThroughColumn(column)));
+        rays.push_back(camera.rayThroughColumn(column));
+        hits.push_back(castRay(grid, camera.eye, rays.back()));
         wallRowsOf.push_back(wallRows(hits.back().depth));
         wallDepth.push_back(hits.back().depth);
     }
-    drawFloorAndCeiling(canvas, camera, wallRowsOf);
-    for (int column = 0; column < canvasWidth; ++column) {
-        drawWallColumn(canvas, grid, marks, column, hits[static_cast<std::size_t>(column)],
-                       camera.rayThroughColumn(column));
+    drawFloorAndCeiling(canvas, camera, rays, wallRowsOf);
+    for (std::size_t column = 0; column < rays.size(); ++column) {
+        drawWallColumn(canvas, grid, marks, static_cast<int>(column), hits[column], rays[column]);
     }
     for (const auto& [wall, placed] : marks) {
         const bool hasWell = std::any_of(placed.begin(), placed.end(),
